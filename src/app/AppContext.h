@@ -1,0 +1,29 @@
+#pragma once
+
+namespace vexo {
+
+class CategoryTable;
+class Clock;
+class ColorChooserService;
+class FileDialogService;
+class MessageBoxService;
+class ProgramInfo;
+class SettingsStore;
+class TaskClasses;
+
+// The seams to the platform and the program-wide objects, handed to every form, so that a
+// test answers the boxes and dialogs of its own window and nothing leaks between tests.
+struct AppContext {
+    MessageBoxService& messages;
+    FileDialogService& fileDialog;
+    ColorChooserService& colorChooser;
+    SettingsStore& settings;
+    Clock& clock;
+    ProgramInfo& program;
+    // The one category table of the program; it outlives every category editor.
+    CategoryTable& categories;
+    // The class table with the descriptions read from classes.dat.
+    TaskClasses& classes;
+};
+
+} // namespace vexo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace vexo {
+
+enum class FileDialogMode { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogMode mode = FileDialogMode::Open;
+    QString initDir;
+    // "Description|pattern", e.g. "Task List (*.xml)|*.xml".
+    QString filter;
+    QString title;
+    QString fileName;
+};
+
+struct FileDialogResult {
+    bool cancelled = true;
+    // The chosen full path, used as typed (no extension is added).
+    QString fileName;
+    // The file's own name, without its folder.
+    QString fileTitle;
+};
+
+// The platform's open and save dialog.
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    virtual FileDialogResult show(const FileDialogRequest& request) = 0;
+};
+
+} // namespace vexo

@@ -1,0 +1,535 @@
+#include "platform/XmlDocument.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <mutex>
+#include <unordered_set>
+
+namespace vexo::xml {
+
+namespace {
+
+const xmlChar* utf8(const QByteArray& bytes) {
+    return reinterpret_cast<const xmlChar*>(bytes.constData());
+}
+
+QString fromXml(const xmlChar* text) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
+QString takeXml(xmlChar* text) {
+    QString result = fromXml(text);
+    xmlFree(text);
+    return result;
+}
+
+// A list file must never make the parser read another file or reach the network.
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
+
+void initialiseLibxml() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternalEntity);
+    });
+}
+
+QString describe(const xmlError* error) {
+    if (error == nullptr || error->message == nullptr) {
+        return QStringLiteral("The file is not well-formed XML.");
+    }
+    QString message = QString::fromUtf8(error->message).trimmed();
+    if (error->line > 0) {
+        message += QStringLiteral(" (line %1, column %2)").arg(error->line).arg(error->int2);
+    }
+    return message;
+}
+
+bool isWhitespaceOnly(const xmlChar* text) {
+    for (const xmlChar* c = text; c != nullptr && *c != 0; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasElementChild(xmlNodePtr parent) {
+    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whitespace between elements is layout, not content; a whitespace-only value of a leaf stays.
+void dropLayoutWhitespace(xmlNodePtr root) {
+    std::vector<xmlNodePtr> pending{root};
+    while (!pending.empty()) {
+        xmlNodePtr parent = pending.back();
+        pending.pop_back();
+        const bool betweenElements = hasElementChild(parent);
+        xmlNodePtr child = parent->children;
+        while (child != nullptr) {
+            xmlNodePtr next = child->next;
+            if (child->type == XML_ELEMENT_NODE) {
+                pending.push_back(child);
+            } else if (betweenElements && child->type == XML_TEXT_NODE && isWhitespaceOnly(child->content)) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            }
+            child = next;
+        }
+    }
+}
+
+bool isAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
+    for (xmlNodePtr n = node; n != nullptr; n = n->parent) {
+        if (n == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Links without xmlAddChild, which would merge neighbouring text nodes and free the node.
+void link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr reference) {
+    child->parent = parent;
+    if (reference != nullptr) {
+        child->next = reference;
+        child->prev = reference->prev;
+        if (reference->prev != nullptr) {
+            reference->prev->next = child;
+        } else {
+            parent->children = child;
+        }
+        reference->prev = child;
+        return;
+    }
+    child->next = nullptr;
+    child->prev = parent->last;
+    if (parent->last != nullptr) {
+        parent->last->next = child;
+    } else {
+        parent->children = child;
+    }
+    parent->last = child;
+}
+
+} // namespace
+
+struct DocumentData {
+    DocumentData() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
+    ~DocumentData() { release(); }
+    DocumentData(const DocumentData&) = delete;
+    DocumentData& operator=(const DocumentData&) = delete;
+
+    void release() {
+        // Detached nodes go first: freeing them reads their document's dictionary.
+        for (xmlNodePtr node : detached) {
+            xmlFreeNode(node);
+        }
+        detached.clear();
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    void replace(xmlDocPtr parsed) {
+        release();
+        doc = parsed;
+    }
+    void noteDetached(xmlNodePtr node) { detached.insert(node); }
+    void noteAttached(xmlNodePtr node) { detached.erase(node); }
+
+    xmlDocPtr doc;
+    std::unordered_set<xmlNodePtr> detached;
+    QString lastError;
+};
+
+XmlError::XmlError(const QString& description) : std::runtime_error(description.toUtf8().toStdString()) {}
+
+// ---- Node -------------------------------------------------------------------------------
+
+Node::Node(std::shared_ptr<DocumentData> doc, _xmlNode* node) : doc_(std::move(doc)), node_(node) {}
+
+_xmlNode* Node::checked() const {
+    if (node_ == nullptr) {
+        throw XmlError(QStringLiteral("Object variable not set: the node does not exist."));
+    }
+    return node_;
+}
+
+Node Node::wrap(_xmlNode* node) const {
+    return node == nullptr ? Node() : Node(doc_, node);
+}
+
+NodeKind Node::kind() const {
+    switch (checked()->type) {
+    case XML_ELEMENT_NODE:
+        return NodeKind::Element;
+    case XML_TEXT_NODE:
+        return NodeKind::Text;
+    case XML_CDATA_SECTION_NODE:
+        return NodeKind::CData;
+    case XML_COMMENT_NODE:
+        return NodeKind::Comment;
+    case XML_PI_NODE:
+        return NodeKind::ProcessingInstruction;
+    case XML_ENTITY_REF_NODE:
+        return NodeKind::EntityReference;
+    default:
+        return NodeKind::Other;
+    }
+}
+
+QString Node::name() const {
+    return fromXml(checked()->name);
+}
+
+QString Node::text() const {
+    xmlNodePtr node = checked();
+    // The common case, a leaf with one text node, needs no copy through libxml2.
+    if (node->type == XML_ELEMENT_NODE && node->children != nullptr && node->children == node->last &&
+        node->children->type == XML_TEXT_NODE) {
+        return fromXml(node->children->content);
+    }
+    if (node->type == XML_ELEMENT_NODE && node->children == nullptr) {
+        return QString();
+    }
+    return takeXml(xmlNodeGetContent(node));
+}
+
+void Node::setText(const QString& text) const {
+    xmlNodePtr node = checked();
+    const QByteArray bytes = text.toUtf8();
+    if (node->type != XML_ELEMENT_NODE) {
+        xmlNodeSetContentLen(node, utf8(bytes), bytes.size());
+        return;
+    }
+    xmlNodePtr only = node->children;
+    if (only != nullptr && only == node->last && only->type == XML_TEXT_NODE && !bytes.isEmpty()) {
+        // Setting a text node's content stores it as it is (no entity parsing).
+        xmlNodeSetContentLen(only, utf8(bytes), bytes.size());
+        return;
+    }
+    while (node->children != nullptr) {
+        xmlNodePtr child = node->children;
+        xmlUnlinkNode(child);
+        doc_->noteDetached(child);
+    }
+    if (!bytes.isEmpty()) {
+        xmlNodePtr textNode = xmlNewDocTextLen(doc_->doc, utf8(bytes), bytes.size());
+        link(node, textNode, nullptr);
+    }
+}
+
+Node Node::firstChild() const {
+    return wrap(checked()->children);
+}
+
+Node Node::nextSibling() const {
+    return wrap(checked()->next);
+}
+
+Node Node::parentNode() const {
+    return wrap(checked()->parent);
+}
+
+bool Node::hasChildNodes() const {
+    return checked()->children != nullptr;
+}
+
+NodeList Node::childNodes() const {
+    checked();
+    return NodeList(*this);
+}
+
+Node Node::selectSingleNode(const QString& name) const {
+    const QByteArray wanted = name.toUtf8();
+    for (xmlNodePtr child = checked()->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, utf8(wanted))) {
+            return wrap(child);
+        }
+    }
+    return Node();
+}
+
+Node Node::requireChild(const QString& name) const {
+    Node child = selectSingleNode(name);
+    if (child.isNull()) {
+        throw XmlError(QStringLiteral("The element %1 has no child element %2.").arg(this->name(), name));
+    }
+    return child;
+}
+
+std::vector<Node> Node::selectNodes(const QString& name) const {
+    const QByteArray wanted = name.toUtf8();
+    std::vector<Node> found;
+    for (xmlNodePtr child = checked()->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, utf8(wanted))) {
+            found.push_back(wrap(child));
+        }
+    }
+    return found;
+}
+
+std::vector<Node> Node::childElements() const {
+    std::vector<Node> found;
+    for (xmlNodePtr child = checked()->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            found.push_back(wrap(child));
+        }
+    }
+    return found;
+}
+
+void Node::adopt(const Node& child) const {
+    xmlNodePtr parent = checked();
+    xmlNodePtr node = child.checked();
+    if (child.doc_ != doc_) {
+        throw XmlError(QStringLiteral("The node belongs to another document."));
+    }
+    if (isAncestorOrSelf(node, parent)) {
+        throw XmlError(QStringLiteral("A node cannot be inserted into itself or its descendants."));
+    }
+    if (node->type == XML_ATTRIBUTE_NODE || node->type == XML_DOCUMENT_NODE) {
+        throw XmlError(QStringLiteral("This kind of node cannot be inserted here."));
+    }
+    xmlUnlinkNode(node);
+    doc_->noteAttached(node);
+}
+
+Node Node::appendChild(const Node& child) const {
+    adopt(child);
+    link(node_, child.node_, nullptr);
+    return child;
+}
+
+Node Node::insertBefore(const Node& child, const Node& reference) const {
+    if (reference.isNull()) {
+        return appendChild(child);
+    }
+    if (reference.checked()->parent != checked()) {
+        throw XmlError(QStringLiteral("The reference node is not a child of this node."));
+    }
+    if (child == reference) {
+        return child;
+    }
+    adopt(child);
+    link(node_, child.node_, reference.node_);
+    return child;
+}
+
+Node Node::removeChild(const Node& child) const {
+    if (child.checked()->parent != checked()) {
+        throw XmlError(QStringLiteral("The node to remove is not a child of this node."));
+    }
+    xmlUnlinkNode(child.node_);
+    doc_->noteDetached(child.node_);
+    return child;
+}
+
+void Node::setAttribute(const QString& name, const QString& value) const {
+    xmlNodePtr node = checked();
+    const QByteArray key = name.toUtf8();
+    if (node->type != XML_ELEMENT_NODE || xmlValidateName(utf8(key), 0) != 0) {
+        throw XmlError(QStringLiteral("The attribute %1 cannot be set here.").arg(name));
+    }
+    // xmlSetProp stores the value as plain text: no entity references are parsed.
+    xmlSetProp(node, utf8(key), utf8(value.toUtf8()));
+}
+
+std::optional<QString> Node::attribute(const QString& name) const {
+    xmlChar* value = xmlGetNoNsProp(checked(), utf8(name.toUtf8()));
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return takeXml(value);
+}
+
+QString Node::requireAttribute(const QString& name) const {
+    std::optional<QString> value = attribute(name);
+    if (!value) {
+        throw XmlError(QStringLiteral("The element %1 has no attribute %2.").arg(this->name(), name));
+    }
+    return *value;
+}
+
+int NodeList::length() const {
+    int count = 0;
+    for (xmlNodePtr child = parent_.checked()->children; child != nullptr; child = child->next) {
+        ++count;
+    }
+    return count;
+}
+
+Node NodeList::item(int index) const {
+    xmlNodePtr child = parent_.checked()->children;
+    for (int i = 0; child != nullptr && i < index; ++i) {
+        child = child->next;
+    }
+    return index < 0 ? Node() : parent_.wrap(child);
+}
+
+// ---- Document -----------------------------------------------------------------------------
+
+Document::Document() {
+    initialiseLibxml();
+    data_ = std::make_shared<DocumentData>();
+}
+
+Node Document::asNode() const {
+    return Node(data_, reinterpret_cast<xmlNodePtr>(data_->doc));
+}
+
+bool Document::load(const QString& path) {
+    data_->lastError.clear();
+    try {
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            throw XmlError(QStringLiteral("The file %1 does not exist.").arg(path));
+        }
+        if (!info.isFile()) {
+            throw XmlError(QStringLiteral("%1 is not a file.").arg(path));
+        }
+        if (info.size() > maxListFileSize) {
+            throw XmlError(QStringLiteral("The file %1 is larger than %2 MiB.")
+                               .arg(path)
+                               .arg(maxListFileSize / (1024 * 1024)));
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw XmlError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
+        }
+        loadXml(file.readAll());
+        return true;
+    } catch (const XmlError& error) {
+        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
+        data_->lastError = error.description();
+        return false;
+    }
+}
+
+QString Document::lastError() const {
+    return data_->lastError;
+}
+
+void Document::loadXml(const QByteArray& bytes) {
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
+                                                                          &xmlFreeParserCtxt);
+    if (!context) {
+        throw XmlError(QStringLiteral("Out of memory."));
+    }
+    // No entity substitution, no DTD loading, no network: a hostile file stays inert.
+    xmlDocPtr parsed = xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()),
+                                         nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                               XML_PARSE_NOWARNING);
+    if (parsed == nullptr || !context->wellFormed) {
+        const QString message = describe(xmlCtxtGetLastError(context.get()));
+        xmlFreeDoc(parsed);
+        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
+        throw XmlError(message);
+    }
+    data_->replace(parsed);
+    dropLayoutWhitespace(reinterpret_cast<xmlNodePtr>(parsed));
+}
+
+QString Document::encoding() const {
+    return data_->doc->encoding == nullptr ? QStringLiteral("UTF-8") : fromXml(data_->doc->encoding);
+}
+
+QByteArray Document::serialize() const {
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    const QByteArray encodingName = encoding().toUtf8();
+    xmlDocDumpMemoryEnc(data_->doc, &buffer, &size, encodingName.constData());
+    if (buffer == nullptr) {
+        throw XmlError(QStringLiteral("The document cannot be written in the encoding %1.").arg(encoding()));
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), size);
+    xmlFree(buffer);
+    return bytes;
+}
+
+void Document::save(const QString& path) const {
+    writeFileAtomically(path, serialize());
+}
+
+Node Document::createElement(const QString& name) const {
+    const QByteArray bytes = name.toUtf8();
+    if (xmlValidateName(utf8(bytes), 0) != 0) {
+        throw XmlError(QStringLiteral("%1 is not a valid element name.").arg(name));
+    }
+    xmlNodePtr node = xmlNewDocNode(data_->doc, nullptr, utf8(bytes), nullptr);
+    data_->noteDetached(node);
+    return Node(data_, node);
+}
+
+Node Document::createProcessingInstruction(const QString& target, const QString& data) const {
+    const QByteArray name = target.toUtf8();
+    if (xmlValidateName(utf8(name), 0) != 0) {
+        throw XmlError(QStringLiteral("%1 is not a valid processing instruction target.").arg(target));
+    }
+    xmlNodePtr node = xmlNewDocPI(data_->doc, utf8(name), utf8(data.toUtf8()));
+    data_->noteDetached(node);
+    return Node(data_, node);
+}
+
+Node Document::documentElement() const {
+    xmlNodePtr root = xmlDocGetRootElement(data_->doc);
+    return root == nullptr ? Node() : Node(data_, root);
+}
+
+Node Document::selectSingleNode(const QString& name) const {
+    return asNode().selectSingleNode(name);
+}
+
+Node Document::requireChild(const QString& name) const {
+    Node child = selectSingleNode(name);
+    if (child.isNull()) {
+        throw XmlError(QStringLiteral("The document has no root element %1.").arg(name));
+    }
+    return child;
+}
+
+Node Document::firstChild() const {
+    return asNode().firstChild();
+}
+
+bool Document::hasChildNodes() const {
+    return data_->doc->children != nullptr;
+}
+
+Node Document::appendChild(const Node& child) const {
+    return insertBefore(child, Node());
+}
+
+Node Document::insertBefore(const Node& child, const Node& reference) const {
+    // libxml2 keeps the declaration outside the tree: the "xml" instruction sets it.
+    if (!child.isNull() && child.kind() == NodeKind::ProcessingInstruction && child.name() == u"xml") {
+        static const QRegularExpression encodingPattern(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
+        const QRegularExpressionMatch match = encodingPattern.match(fromXml(child.node_->content));
+        if (match.hasMatch()) {
+            xmlFree(const_cast<xmlChar*>(data_->doc->encoding));
+            data_->doc->encoding = xmlStrdup(utf8(match.captured(1).toUtf8()));
+        }
+        return child;
+    }
+    if (child.isElement() && documentElement() && !(child == documentElement())) {
+        throw XmlError(QStringLiteral("The document already has a root element."));
+    }
+    return asNode().insertBefore(child, reference);
+}
+
+} // namespace vexo::xml

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct _xmlNode;
+
+namespace vexo::xml {
+
+// Every failure of the document layer; what() is a readable description (UTF-8).
+class XmlError : public std::runtime_error {
+public:
+    explicit XmlError(const QString& description);
+    QString description() const { return QString::fromUtf8(what()); }
+};
+
+struct DocumentData;
+class Document;
+class NodeList;
+
+enum class NodeKind { Element, Text, CData, Comment, ProcessingInstruction, EntityReference, Other };
+
+// A handle to one node. It shares ownership of its document, so it never dangles; a node
+// taken out of the tree stays valid (detached) as long as any handle of its document lives.
+// A default-constructed handle is null: every operation on it but isNull() throws XmlError.
+class Node {
+public:
+    Node() = default;
+
+    bool isNull() const { return node_ == nullptr; }
+    explicit operator bool() const { return node_ != nullptr; }
+    bool operator==(const Node& other) const { return node_ == other.node_; }
+
+    NodeKind kind() const;
+    bool isElement() const { return kind() == NodeKind::Element; }
+    QString name() const;
+
+    // The text content of the node and its descendants.
+    QString text() const;
+    // Replaces the content by one text node; an empty text leaves the element empty.
+    void setText(const QString& text) const;
+
+    Node firstChild() const;
+    Node nextSibling() const;
+    Node parentNode() const;
+    bool hasChildNodes() const;
+    NodeList childNodes() const;
+
+    // The first child element with that exact name, or a null node.
+    Node selectSingleNode(const QString& name) const;
+    // Like selectSingleNode, but a missing element is an XmlError naming it.
+    Node requireChild(const QString& name) const;
+    // All child elements with that name, in document order.
+    std::vector<Node> selectNodes(const QString& name) const;
+    std::vector<Node> childElements() const;
+
+    Node appendChild(const Node& child) const;
+    // Moves the node when it is already in the tree; a null reference appends.
+    Node insertBefore(const Node& child, const Node& reference) const;
+    Node removeChild(const Node& child) const;
+
+    void setAttribute(const QString& name, const QString& value) const;
+    // The attribute's value, or nothing when the element has no such attribute.
+    std::optional<QString> attribute(const QString& name) const;
+    // Like attribute, but a missing attribute is an XmlError naming it.
+    QString requireAttribute(const QString& name) const;
+
+private:
+    friend class Document;
+    friend class NodeList;
+    Node(std::shared_ptr<DocumentData> doc, _xmlNode* node);
+    _xmlNode* checked() const;
+    Node wrap(_xmlNode* node) const;
+    void adopt(const Node& child) const;
+
+    std::shared_ptr<DocumentData> doc_;
+    _xmlNode* node_ = nullptr;
+};
+
+// The live list of a node's children: item() and length() see every move at once.
+// item() walks from the first child; loops over many children use firstChild/nextSibling.
+class NodeList {
+public:
+    int length() const;
+    Node item(int index) const;
+
+private:
+    friend class Node;
+    explicit NodeList(Node parent) : parent_(std::move(parent)) {}
+    Node parent_;
+};
+
+// A handle to one XML document (shared: copies refer to the same document).
+class Document {
+public:
+    // A new document without nodes.
+    Document();
+
+    // Reads and parses the file. False when it is missing, unreadable or not well-formed;
+    // the document is then empty and lastError() tells why.
+    bool load(const QString& path);
+    QString lastError() const;
+    // Parses a file's bytes; a failure throws XmlError and leaves the document empty.
+    void loadXml(const QByteArray& bytes);
+
+    // The whole document, declaration included, in its declared encoding; characters the
+    // encoding cannot hold become character references.
+    QByteArray serialize() const;
+    // Writes serialize() atomically: an interrupted or failed save leaves the old file as it was.
+    void save(const QString& path) const;
+
+    Node createElement(const QString& name) const;
+    // A processing instruction; one with the target "xml" becomes the declaration when inserted.
+    Node createProcessingInstruction(const QString& target, const QString& data) const;
+
+    Node documentElement() const;
+    Node selectSingleNode(const QString& name) const;
+    Node requireChild(const QString& name) const;
+    Node firstChild() const;
+    bool hasChildNodes() const;
+    Node appendChild(const Node& child) const;
+    Node insertBefore(const Node& child, const Node& reference) const;
+
+    QString encoding() const;
+    bool operator==(const Document& other) const { return data_ == other.data_; }
+
+private:
+    Node asNode() const;
+    std::shared_ptr<DocumentData> data_;
+};
+
+// Files larger than this are refused before reading.
+inline constexpr qint64 maxListFileSize = 256LL * 1024 * 1024;
+
+} // namespace vexo::xml
