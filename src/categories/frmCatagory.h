@@ -4,7 +4,6 @@
 #include "platform/XmlDocument.h"
 
 #include <QDialog>
-
 #include <optional>
 
 namespace vexo {
