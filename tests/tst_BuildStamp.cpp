@@ -1,4 +1,5 @@
 #include "about/mdCompDateUpdate.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestDoubles.h"
 
 #include <QDir>
@@ -80,21 +81,13 @@ TEST(BuildStamp, AProgramFolderThatCannotHoldFilesIsIgnored) {
 
 TEST(BuildStamp, AReadOnlyProgramFolderIsIgnored) {
     TestContext ctx;
-    const QString folder = ctx.path(QStringLiteral("readonly"));
-    ASSERT_TRUE(QDir().mkdir(folder));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(folder + QStringLiteral("/probe"));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "This user may write into read-only folders.";
-    }
-    ctx.program.dir = folder;
+    ASSERT_TRUE(QDir(ctx.dir()).mkdir(QStringLiteral("locked")));
+    ctx.program.dir = ctx.path(QStringLiteral("locked"));
+    test::ReadOnlyFolder locked(ctx.program.dir);
+    ASSERT_TRUE(locked.isEffective());
     const QString result = mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(result, QStringLiteral("Compilation date set to 09.02.2008"));
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/mdCompDateValue.h")));
+    EXPECT_FALSE(QFileInfo::exists(ctx.program.dir + QStringLiteral("/mdCompDateValue.h")));
 }
 
 // The build's choice of the stamp it compiles in, run as the build runs it.
