@@ -5,12 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
-
 #include <mutex>
 #include <unordered_set>
 
@@ -427,14 +425,14 @@ QString Document::lastError() const {
 
 void Document::loadXml(const QByteArray& bytes) {
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                          &xmlFreeParserCtxt);
+                                                                         &xmlFreeParserCtxt);
     if (!context) {
         throw XmlError(QStringLiteral("Out of memory."));
     }
     // No entity substitution, no DTD loading, no network: a hostile file stays inert.
-    xmlDocPtr parsed = xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()),
-                                         nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                               XML_PARSE_NOWARNING);
+    xmlDocPtr parsed =
+        xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (parsed == nullptr || !context->wellFormed) {
         const QString message = describe(xmlCtxtGetLastError(context.get()));
         xmlFreeDoc(parsed);
@@ -518,7 +516,8 @@ Node Document::appendChild(const Node& child) const {
 Node Document::insertBefore(const Node& child, const Node& reference) const {
     // libxml2 keeps the declaration outside the tree: the "xml" instruction sets it.
     if (!child.isNull() && child.kind() == NodeKind::ProcessingInstruction && child.name() == u"xml") {
-        static const QRegularExpression encodingPattern(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
+        static const QRegularExpression encodingPattern(
+            QStringLiteral("encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
         const QRegularExpressionMatch match = encodingPattern.match(fromXml(child.node_->content));
         if (match.hasMatch()) {
             xmlFree(const_cast<xmlChar*>(data_->doc->encoding));
