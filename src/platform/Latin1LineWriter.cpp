@@ -40,11 +40,21 @@ void Latin1LineWriter::writeLine(QStringView line) {
     const qsizetype start = buffer_.size();
     buffer_.resize(start + line.size() + 2);
     char* out = buffer_.data() + start;
-    for (const QChar c : line) {
-        *out++ = c.unicode() < 256 ? static_cast<char>(c.unicode()) : '?';
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c.unicode() < 256) {
+            *out++ = static_cast<char>(c.unicode());
+            continue;
+        }
+        // A character beyond the BMP is one character: one '?', not one per UTF-16 half.
+        if (c.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
+            ++i;
+        }
+        *out++ = '?';
     }
     *out++ = '\r';
-    *out = '\n';
+    *out++ = '\n';
+    buffer_.resize(out - buffer_.data());
     if (buffer_.size() >= flushThreshold) {
         flush();
     }
