@@ -1,7 +1,11 @@
 #include "export/ExportSupport.h"
 
+#include "document/mdStringMask.h"
+#include "export/HtmlExport.h"
+#include "platform/Latin1LineWriter.h"
 #include "platform/MessageBoxService.h"
 
+#include <cstring>
 #include <exception>
 
 namespace vexo::exportSupport {
@@ -19,14 +23,49 @@ void runReported(const QString& prefix, MessageBoxService& messages, const std::
     messages.showError(prefix + failure);
 }
 
-QString childText(const xml::Node& task, const QString& name) {
-    return task.requireChild(name).text();
+namespace {
+
+// The next "</BR>" from `from` on, or -1; a plain scan, as descriptions are short.
+qsizetype findLineBreakMarker(QByteArrayView text, qsizetype from) {
+    static const QByteArray marker = mdStringMask::lineBreakMarker.toUtf8();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin + from; end - p >= marker.size(); ++p) {
+        p = static_cast<const char*>(std::memchr(p, '<', end - p));
+        if (p == nullptr || end - p < marker.size()) {
+            return -1;
+        }
+        if (std::memcmp(p, marker.constData(), marker.size()) == 0) {
+            return p - begin;
+        }
+    }
+    return -1;
 }
 
-const CategoryLook& CategoryLooks::look(const QString& id) {
-    auto found = looks_.constFind(id);
+} // namespace
+
+void appendReplacingLineBreaks(Latin1LineWriter& out, QByteArrayView description,
+                               QByteArrayView replacement) {
+    const qsizetype markerSize = mdStringMask::lineBreakMarker.size();
+    qsizetype from = 0;
+    for (qsizetype at = findLineBreakMarker(description, 0); at >= 0;
+         at = findLineBreakMarker(description, from)) {
+        out.appendUtf8(description.sliced(from, at - from));
+        out.appendLatin1(replacement);
+        from = at + markerSize;
+    }
+    out.appendUtf8(description.sliced(from));
+}
+
+const ExportCategory& CategoryLooks::look(QByteArrayView id) {
+    // A key over the document's bytes, copied only when it is stored.
+    const QByteArray key = QByteArray::fromRawData(id.data(), id.size());
+    auto found = looks_.constFind(key);
     if (found == looks_.constEnd()) {
-        found = looks_.insert(id, table_.getParamByCategoryID(id));
+        const CategoryLook look = table_.getParamByCategoryID(QString::fromUtf8(id));
+        found = looks_.insert(QByteArray(id.data(), id.size()),
+                              {look, look.caption.toUtf8(), colorToHTML(look.foreground).toLatin1(),
+                               colorToHTML(look.background).toLatin1()});
     }
     return *found;
 }

@@ -3,12 +3,15 @@
 #include "categories/CategoryTable.h"
 #include "platform/XmlDocument.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <functional>
 
 namespace vexo {
 
+class Latin1LineWriter;
 class MessageBoxService;
 
 namespace exportSupport {
@@ -17,8 +20,17 @@ namespace exportSupport {
 // locals (the open file among them) are gone by then, so what was written is on disk.
 void runReported(const QString& prefix, MessageBoxService& messages, const std::function<void()>& body);
 
-// The text of a task's child; a missing child is a failure that names it.
-QString childText(const xml::Node& task, const QString& name);
+// Appends a stored description with every line-break marker "</BR>" replaced, straight from
+// the document's bytes (the same result as mdStringMask, without a copy per task).
+void appendReplacingLineBreaks(Latin1LineWriter& out, QByteArrayView description, QByteArrayView replacement);
+
+// A category as the exports write it.
+struct ExportCategory {
+    CategoryLook look;
+    QByteArray captionUtf8;
+    QByteArray foregroundHtml; // RRGGBB
+    QByteArray backgroundHtml;
+};
 
 // The category table's answers for one export. The list does not change while it is being
 // written, so each identifier is looked up once; a look-up that fails is not kept and fails
@@ -26,11 +38,12 @@ QString childText(const xml::Node& task, const QString& name);
 class CategoryLooks {
 public:
     explicit CategoryLooks(const CategoryTable& table) : table_(table) {}
-    const CategoryLook& look(const QString& id);
+    // The identifier as the document's UTF-8 bytes.
+    const ExportCategory& look(QByteArrayView id);
 
 private:
     const CategoryTable& table_;
-    QHash<QString, CategoryLook> looks_;
+    QHash<QByteArray, ExportCategory> looks_;
 };
 
 } // namespace exportSupport

@@ -11,106 +11,87 @@
 
 namespace vexo {
 
-using exportSupport::childText;
-
 namespace {
 
 constexpr std::int32_t black = 0;
 
-const std::array<QString, 7> pageTop{
-    QStringLiteral("<html>"),
-    QStringLiteral("<head>"),
-    QStringLiteral("<title>VexoDODO</title>"),
-    QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"),
-    QStringLiteral("</head>"),
-    QStringLiteral("<body bgcolor=\"#FFFFFF\" text=\"#000000\">"),
-    QStringLiteral("<p><font face=\"Arial, Helvetica, sans-serif\">VexoTODO Task List</font></p>"),
-};
+using ColorDigits = std::array<char, 6>;
 
-bool isLatin1(QStringView text) {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF) {
-            return false;
-        }
+ColorDigits colorDigits(std::int32_t value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto bits = static_cast<std::uint32_t>(value);
+    ColorDigits digits{'0', '0', '0', '0', '0', '0'};
+    // More than six digits (above 0x00FFFFFF, every negative value) gives black.
+    if (bits > 0x00FFFFFF) {
+        return digits;
     }
-    return true;
+    // 0x00BBGGRR becomes RRGGBB.
+    for (int byte = 0; byte < 3; ++byte) {
+        const std::uint32_t component = (bits >> (8 * byte)) & 0xFF;
+        digits.at(2 * byte) = hex[component >> 4];
+        digits.at(2 * byte + 1) = hex[component & 0xF];
+    }
+    return digits;
 }
 
-// The page declares ISO-8859-1; anything beyond it is written as a character reference.
-QString withCharacterReferences(QStringView text) {
-    QString result;
-    result.reserve(text.size() + 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() <= 0xFF) {
-            result += c;
-        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            result += QStringLiteral("&#%1;").arg(QChar::surrogateToUcs4(c, text[i + 1]));
-            ++i;
-        } else if (c.isSurrogate()) {
-            result += u'?'; // half a character names nothing
-        } else {
-            result += QStringLiteral("&#%1;").arg(c.unicode());
-        }
-    }
-    return result;
+void writeLine(Latin1LineWriter& out, QByteArrayView line) {
+    out.appendLatin1(line);
+    out.endLine();
 }
 
-void writeHtmlLine(Latin1LineWriter& out, const QString& line) {
-    if (isLatin1(line)) {
-        out.writeLine(line);
-    } else {
-        out.writeLine(withCharacterReferences(line));
-    }
+void writePageTop(Latin1LineWriter& out, const QString& title) {
+    writeLine(out, "<html>");
+    writeLine(out, "<head>");
+    writeLine(out, "<title>VexoDODO</title>");
+    writeLine(out, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
+    writeLine(out, "</head>");
+    writeLine(out, "<body bgcolor=\"#FFFFFF\" text=\"#000000\">");
+    writeLine(out, "<p><font face=\"Arial, Helvetica, sans-serif\">VexoTODO Task List</font></p>");
+    out.appendLatin1("<p><font face=\"Arial, Helvetica, sans-serif\">Title: <b>");
+    out.append(title);
+    writeLine(out, "</b></font></p>");
+    writeLine(out,
+              "<table width=\"100%\" border=\"0\" cellspacing=\"1\" cellpadding=\"3\" bgcolor=\"#000000\">");
 }
 
-struct Row {
-    QString classColor;
-    QString classText;
-    QString description;
-    QString background;
-    QString foreground;
-    QString caption;
-};
-
-void writeRow(Latin1LineWriter& out, const Row& row) {
-    out.writeLine(u"  <tr> ");
-    writeHtmlLine(out, QStringLiteral("    <td width=\"30\" bgcolor=\"#") + row.classColor +
-                           QStringLiteral("\"> "));
-    writeHtmlLine(out,
-                  QStringLiteral("      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\"><b>"
-                                 "<font color=\"#FFFFFF\">") +
-                      row.classText + QStringLiteral("</font></b></font></div>"));
-    out.writeLine(u"    </td>");
-    writeHtmlLine(out,
-                  QStringLiteral("    <td bgcolor=\"#FFFFFF\"><font face=\"Arial, Helvetica, sans-serif\">") +
-                      row.description + QStringLiteral("</font></td>"));
-    writeHtmlLine(out, QStringLiteral("    <td width=\"120\" bgcolor=\"#") + row.background +
-                           QStringLiteral("\"> "));
-    writeHtmlLine(
-        out,
-        QStringLiteral("      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\" color=\"#") +
-            row.foreground + QStringLiteral("\">") + row.caption + QStringLiteral("</font></div>"));
-    out.writeLine(u"    </td>");
-    out.writeLine(u"  </tr>");
+void writeRow(Latin1LineWriter& out, const ColorDigits& classColor, QByteArrayView classText,
+              QByteArrayView description, const exportSupport::ExportCategory& category) {
+    writeLine(out, "  <tr> ");
+    out.appendLatin1("    <td width=\"30\" bgcolor=\"#");
+    out.appendLatin1(QByteArrayView(classColor.data(), classColor.size()));
+    writeLine(out, "\"> ");
+    out.appendLatin1("      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\"><b><font "
+                     "color=\"#FFFFFF\">");
+    out.appendUtf8(classText);
+    writeLine(out, "</font></b></font></div>");
+    writeLine(out, "    </td>");
+    out.appendLatin1("    <td bgcolor=\"#FFFFFF\"><font face=\"Arial, Helvetica, sans-serif\">");
+    out.appendUtf8(description);
+    writeLine(out, "</font></td>");
+    out.appendLatin1("    <td width=\"120\" bgcolor=\"#");
+    out.appendLatin1(category.backgroundHtml);
+    writeLine(out, "\"> ");
+    out.appendLatin1("      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\" color=\"#");
+    out.appendLatin1(category.foregroundHtml);
+    out.appendLatin1("\">");
+    out.appendUtf8(category.captionUtf8);
+    writeLine(out, "</font></div>");
+    writeLine(out, "    </td>");
+    writeLine(out, "  </tr>");
 }
 
 } // namespace
 
 QString colorToHTML(std::int32_t value) {
-    QString hex = QString::number(static_cast<std::uint32_t>(value), 16).toUpper();
-    if (hex.size() > 6) {
-        hex = QStringLiteral("000000");
-    }
-    hex = hex.rightJustified(6, u'0');
-    return hex.mid(4, 2) + hex.mid(2, 2) + hex.mid(0, 2);
+    const ColorDigits digits = colorDigits(value);
+    return QString::fromLatin1(digits.data(), digits.size());
 }
 
 std::int32_t getClassColor(const QString& classText, const TaskClasses& classes,
                            MessageBoxService& messages) {
     const int index = TaskClasses::classIndex(classText);
     if (index == TaskClasses::deleteIndex) {
-        return black;
+        return black; // the class table's colour of F is not used here
     }
     if (index < 0 || index > TaskClasses::doneIndex) {
         messages.showError(QStringLiteral("Error in frmExport.getClassColor: Index out of range. "));
@@ -123,41 +104,32 @@ void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories,
                 const QString& targetPath, const Clock& clock, MessageBoxService& messages) {
     exportSupport::runReported(QStringLiteral("HTML-Export-Error: "), messages, [&] {
         const xml::Node root = exportDOM.requireChild(tags::root);
-        const QString title = childText(root, tags::title);
-        Latin1LineWriter out(targetPath);
-        for (const QString& line : pageTop) {
-            out.writeLine(line);
-        }
-        writeHtmlLine(out, QStringLiteral("<p><font face=\"Arial, Helvetica, sans-serif\">Title: <b>") +
-                               title + QStringLiteral("</b></font></p>"));
-        out.writeLine(
-            u"<table width=\"100%\" border=\"0\" cellspacing=\"1\" cellpadding=\"3\" bgcolor=\"#000000\">");
+        const QString title = root.requireChild(tags::title).text();
+        Latin1LineWriter out(targetPath, Latin1LineWriter::Unmappable::CharacterReference);
+        writePageTop(out, title);
         exportSupport::CategoryLooks looks(categories);
+        enum Field { Visible, Class, Category, Description };
+        xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "Description"};
         for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
-            if (childText(task, tags::isVisible) != u"1") {
+            fields.read(task);
+            if (fields.requireText(Visible) != "1") {
                 continue;
             }
-            const QString taskClass = childText(task, tags::taskClass);
-            const QString categoryId = childText(task, tags::categoryId);
-            const QString description = childText(task, tags::description);
-            const CategoryLook& look = looks.look(categoryId);
-            Row row{QString(),
-                    taskClass,
-                    description,
-                    colorToHTML(look.background),
-                    colorToHTML(look.foreground),
-                    look.caption};
-            row.classColor = colorToHTML(getClassColor(taskClass, classes, messages));
-            if (taskClass == u"E") {
-                row.classText = QStringLiteral("&radic;");
-            }
-            writeRow(out, row);
+            const QByteArrayView taskClass = fields.requireText(Class);
+            const QByteArrayView categoryId = fields.requireText(Category);
+            const QByteArrayView description = fields.requireText(Description);
+            const exportSupport::ExportCategory& category = looks.look(categoryId);
+            const ColorDigits classColor =
+                colorDigits(getClassColor(QString::fromUtf8(taskClass), classes, messages));
+            writeRow(out, classColor, taskClass == "E" ? QByteArrayView("&radic;") : taskClass, description,
+                     category);
         }
-        out.writeLine(u"</table>");
-        writeHtmlLine(out, QStringLiteral("<p><font face=\"Arial, Helvetica, sans-serif\">Date: <i>") +
-                               clock.shortDate(clock.currentDate()) + QStringLiteral("</i></font></p>"));
-        out.writeLine(u"</body>");
-        out.writeLine(u"</html>");
+        writeLine(out, "</table>");
+        out.appendLatin1("<p><font face=\"Arial, Helvetica, sans-serif\">Date: <i>");
+        out.append(clock.shortDate(clock.currentDate()));
+        writeLine(out, "</i></font></p>");
+        writeLine(out, "</body>");
+        writeLine(out, "</html>");
         out.close();
     });
 }

@@ -1,34 +1,40 @@
 #include "export/IcsExport.h"
 
 #include "document/TaskListDocument.h"
-#include "document/mdStringMask.h"
 #include "export/ExportSupport.h"
 #include "platform/Latin1LineWriter.h"
 
-namespace vexo {
+#include <charconv>
 
-using exportSupport::childText;
+namespace vexo {
 
 namespace {
 
 // Every property goes out folded: its name alone, then the value on a continuation line.
-void writeProperty(Latin1LineWriter& out, QStringView name, const QString& value) {
-    out.writeLine(name);
-    out.writeLine(QStringLiteral(" :") + value);
+void writeName(Latin1LineWriter& out, QByteArrayView name) {
+    out.appendLatin1(name);
+    out.endLine();
+    out.appendLatin1(" :");
+}
+
+void writeLatin1Property(Latin1LineWriter& out, QByteArrayView name, QByteArrayView value) {
+    writeName(out, name);
+    out.appendLatin1(value);
+    out.endLine();
 }
 
 // RFC 2445 priorities; "0" (undefined) for a class that has no row.
-QString priorityOf(const QString& taskClass) {
-    if (taskClass == u"A") {
-        return QStringLiteral("1");
+QByteArrayView priorityOf(QByteArrayView taskClass) {
+    if (taskClass == "A") {
+        return "1";
     }
-    if (taskClass == u"B" || taskClass == u"E") {
-        return QStringLiteral("3");
+    if (taskClass == "B" || taskClass == "E") {
+        return "3";
     }
-    if (taskClass == u"C" || taskClass == u"D") {
-        return QStringLiteral("5");
+    if (taskClass == "C" || taskClass == "D") {
+        return "5";
     }
-    return QStringLiteral("0");
+    return "0";
 }
 
 } // namespace
@@ -39,34 +45,49 @@ void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, 
         const xml::Node root = exportDOM.requireChild(tags::root);
         Latin1LineWriter out(targetPath);
         out.writeLine(u"BEGIN:VCALENDAR");
-        writeProperty(out, u"VERSION", QStringLiteral("2.0"));
-        writeProperty(out, u"PRODID", QStringLiteral("-//Mozilla.org/NONSGML Mozilla Calendar V1.0//EN"));
+        writeLatin1Property(out, "VERSION", "2.0");
+        writeLatin1Property(out, "PRODID", "-//Mozilla.org/NONSGML Mozilla Calendar V1.0//EN");
         exportSupport::CategoryLooks looks(categories);
-        // Hidden tasks use up their numbers too. No 16-bit limit: every task of the list is
-        // exported, however long the list.
-        qint64 taskNumber = 0;
+        enum Field { Visible, Class, Category, Stamp, Description };
+        xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "CDate", "Description"};
+        // Hidden tasks use up their numbers too. There is no 16-bit limit: every task of the
+        // list is exported, however long the list.
+        std::uint64_t taskNumber = 0;
         for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
             ++taskNumber;
-            if (childText(task, tags::isVisible) != u"1") {
+            fields.read(task);
+            if (fields.requireText(Visible) != "1") {
                 continue;
             }
-            const QString taskClass = childText(task, tags::taskClass);
-            const QString categoryId = childText(task, tags::categoryId);
-            const QString stamp = childText(task, tags::creationDate);
-            const QString description = childText(task, tags::description);
-            const QString& caption = looks.look(categoryId).caption;
-            out.writeLine(u"BEGIN:VTODO");
-            writeProperty(out, u"UID", QStringLiteral("uid") + QString::number(taskNumber));
-            writeProperty(out, u"SUMMARY", description);
-            writeProperty(out, u"DESCRIPTION", mdStringMask::escapeLineBreaks(description));
-            writeProperty(out, u"CATEGORIES", caption);
-            writeProperty(out, u"PRIORITY", priorityOf(taskClass));
-            writeProperty(out, u"STATUS",
-                          taskClass == u"E" ? QStringLiteral("COMPLETED") : QStringLiteral("NEEDS-ACTION"));
-            writeProperty(out, u"CLASS", QStringLiteral("PRIVATE"));
-            writeProperty(out, u"X-MOZILLA-ALARM-DEFAULT-LENGTH", QStringLiteral("0"));
-            writeProperty(out, u"DTSTAMP", stamp);
-            out.writeLine(u"END:VTODO");
+            const QByteArrayView taskClass = fields.requireText(Class);
+            const QByteArrayView categoryId = fields.requireText(Category);
+            const QByteArrayView stamp = fields.requireText(Stamp);
+            const QByteArrayView description = fields.requireText(Description);
+            const QByteArray& caption = looks.look(categoryId).captionUtf8;
+
+            out.appendLatin1("BEGIN:VTODO");
+            out.endLine();
+            char digits[24] = {'u', 'i', 'd'};
+            const auto number = std::to_chars(digits + 3, digits + sizeof digits, taskNumber);
+            writeLatin1Property(out, "UID", QByteArrayView(digits, number.ptr - digits));
+            writeName(out, "SUMMARY");
+            out.appendUtf8(description);
+            out.endLine();
+            writeName(out, "DESCRIPTION");
+            exportSupport::appendReplacingLineBreaks(out, description, "\\n");
+            out.endLine();
+            writeName(out, "CATEGORIES");
+            out.appendUtf8(caption);
+            out.endLine();
+            writeLatin1Property(out, "PRIORITY", priorityOf(taskClass));
+            writeLatin1Property(out, "STATUS", taskClass == "E" ? "COMPLETED" : "NEEDS-ACTION");
+            writeLatin1Property(out, "CLASS", "PRIVATE");
+            writeLatin1Property(out, "X-MOZILLA-ALARM-DEFAULT-LENGTH", "0");
+            writeName(out, "DTSTAMP");
+            out.appendUtf8(stamp);
+            out.endLine();
+            out.appendLatin1("END:VTODO");
+            out.endLine();
         }
         out.writeLine(u"END:VCALENDAR");
         out.close();

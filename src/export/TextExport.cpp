@@ -1,13 +1,10 @@
 #include "export/TextExport.h"
 
 #include "document/TaskListDocument.h"
-#include "document/mdStringMask.h"
 #include "export/ExportSupport.h"
 #include "platform/Latin1LineWriter.h"
 
 namespace vexo {
-
-using exportSupport::childText;
 
 void exportText(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
                 MessageBoxService& messages) {
@@ -15,17 +12,27 @@ void exportText(const xml::Document& exportDOM, const CategoryTable& categories,
         const xml::Node root = exportDOM.requireChild(tags::root);
         Latin1LineWriter out(targetPath);
         exportSupport::CategoryLooks looks(categories);
+        enum Field { Visible, Class, Category, Description };
+        xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "Description"};
         for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
-            if (childText(task, tags::isVisible) != u"1") {
+            fields.read(task);
+            if (fields.requireText(Visible) != "1") {
                 continue;
             }
-            const QString taskClass = childText(task, tags::taskClass);
-            const QString categoryId = childText(task, tags::categoryId);
-            const QString description = mdStringMask::unmaskLineBreaks(childText(task, tags::description));
-            const QString marker = taskClass == u"E" ? QStringLiteral("X") : taskClass;
-            out.writeLine(u'[' + marker + QStringLiteral("] ") + looks.look(categoryId).caption);
+            const QByteArrayView taskClass = fields.requireText(Class);
+            const QByteArrayView categoryId = fields.requireText(Category);
+            const QByteArrayView description = fields.requireText(Description);
+            const QByteArray& caption = looks.look(categoryId).captionUtf8;
+
+            out.appendLatin1("[");
+            out.appendUtf8(taskClass == "E" ? QByteArrayView("X") : taskClass);
+            out.appendLatin1("] ");
+            out.appendUtf8(caption);
+            out.endLine();
+            exportSupport::appendReplacingLineBreaks(out, description, "\r\n");
             // The description's own line end; the writer's then adds the empty line.
-            out.writeLine(description + QStringLiteral("\r\n"));
+            out.appendLatin1("\r\n");
+            out.endLine();
         }
         out.close();
     });

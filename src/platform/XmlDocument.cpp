@@ -5,12 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
+#include <algorithm>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
-
 #include <mutex>
 #include <unordered_set>
 
@@ -382,6 +381,55 @@ Node NodeList::item(int index) const {
     return index < 0 ? Node() : parent_.wrap(child);
 }
 
+// ---- ChildTextReader ----------------------------------------------------------------------
+
+ChildTextReader::ChildTextReader(std::initializer_list<const char*> names)
+    : interned_(names.size()), found_(names.size()), copies_(names.size()) {
+    for (const char* name : names) {
+        names_.emplace_back(name);
+    }
+}
+
+void ChildTextReader::read(const Node& element) {
+    element_ = element.checked();
+    std::fill(found_.begin(), found_.end(), nullptr);
+    std::size_t missing = names_.size();
+    for (xmlNodePtr child = element_->type == XML_ELEMENT_NODE ? element_->children : nullptr;
+         child != nullptr && missing > 0; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            // A parsed document keeps one copy of each name, so most names match by address.
+            if (found_[i] == nullptr &&
+                (child->name == interned_[i] || xmlStrEqual(child->name, utf8(names_[i])))) {
+                interned_[i] = child->name;
+                found_[i] = child;
+                --missing;
+                break;
+            }
+        }
+    }
+}
+
+QByteArrayView ChildTextReader::requireText(std::size_t i) {
+    xmlNodePtr child = found_.at(i);
+    if (child == nullptr) {
+        throw XmlError(QStringLiteral("The element %1 has no child element %2.")
+                           .arg(fromXml(element_->name), QString::fromUtf8(names_[i])));
+    }
+    if (child->children == nullptr) {
+        return {};
+    }
+    if (child->children == child->last && child->children->type == XML_TEXT_NODE) {
+        return QByteArrayView(reinterpret_cast<const char*>(child->children->content));
+    }
+    xmlChar* content = xmlNodeGetContent(child);
+    copies_[i] = QByteArray(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+    return copies_[i];
+}
+
 // ---- Document -----------------------------------------------------------------------------
 
 Document::Document() {
@@ -427,14 +475,14 @@ QString Document::lastError() const {
 
 void Document::loadXml(const QByteArray& bytes) {
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                          &xmlFreeParserCtxt);
+                                                                         &xmlFreeParserCtxt);
     if (!context) {
         throw XmlError(QStringLiteral("Out of memory."));
     }
     // No entity substitution, no DTD loading, no network: a hostile file stays inert.
-    xmlDocPtr parsed = xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()),
-                                         nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                                               XML_PARSE_NOWARNING);
+    xmlDocPtr parsed =
+        xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (parsed == nullptr || !context->wellFormed) {
         const QString message = describe(xmlCtxtGetLastError(context.get()));
         xmlFreeDoc(parsed);
@@ -518,7 +566,8 @@ Node Document::appendChild(const Node& child) const {
 Node Document::insertBefore(const Node& child, const Node& reference) const {
     // libxml2 keeps the declaration outside the tree: the "xml" instruction sets it.
     if (!child.isNull() && child.kind() == NodeKind::ProcessingInstruction && child.name() == u"xml") {
-        static const QRegularExpression encodingPattern(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
+        static const QRegularExpression encodingPattern(
+            QStringLiteral("encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
         const QRegularExpressionMatch match = encodingPattern.match(fromXml(child.node_->content));
         if (match.hasMatch()) {
             xmlFree(const_cast<xmlChar*>(data_->doc->encoding));
