@@ -4,12 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-
+#include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
-
-#include <gtest/gtest.h>
-
 #include <limits>
 #include <memory>
 
@@ -58,30 +55,32 @@ protected:
 
 TEST_F(HtmlExportTest, ListWithoutVisibleTasksGivesTheThirteenFixedLines) {
     const QByteArray page = exportList(test::taskList("My list", {}, {{"A", "id0", "hidden", "0"}}));
-    const QList<QByteArray> expected = pageTop + QList<QByteArray>{titleLine("My list"), tableStart} + pageEnd;
+    const QList<QByteArray> expected =
+        pageTop + QList<QByteArray>{titleLine("My list"), tableStart} + pageEnd;
     EXPECT_EQ(test::crlfLines(page), expected);
 }
 
 TEST_F(HtmlExportTest, ARowHasItsNineLines) {
-    const QByteArray page =
-        exportList(test::taskList("T", {{"id1", "Work", 0, 16777215}}, {{"A", "id1", "Buy paint</BR>for the door"}}));
+    const QByteArray page = exportList(
+        test::taskList("T", {{"id1", "Work", 0, 16777215}}, {{"A", "id1", "Buy paint</BR>for the door"}}));
     const QList<QByteArray> lines = test::crlfLines(page);
     ASSERT_EQ(lines.size(), 13 + 9);
-    EXPECT_EQ(lines.mid(9, 9),
-              (QList<QByteArray>{
-                  "  <tr> ",
-                  "    <td width=\"30\" bgcolor=\"#FF4747\"> ",
-                  "      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\"><b><font "
-                  "color=\"#FFFFFF\">A</font></b></font></div>",
-                  "    </td>",
-                  "    <td bgcolor=\"#FFFFFF\"><font face=\"Arial, Helvetica, sans-serif\">Buy paint</BR>for the "
-                  "door</font></td>",
-                  "    <td width=\"120\" bgcolor=\"#FFFFFF\"> ",
-                  "      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\" "
-                  "color=\"#000000\">Work</font></div>",
-                  "    </td>",
-                  "  </tr>",
-              }));
+    EXPECT_EQ(
+        lines.mid(9, 9),
+        (QList<QByteArray>{
+            "  <tr> ",
+            "    <td width=\"30\" bgcolor=\"#FF4747\"> ",
+            "      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\"><b><font "
+            "color=\"#FFFFFF\">A</font></b></font></div>",
+            "    </td>",
+            "    <td bgcolor=\"#FFFFFF\"><font face=\"Arial, Helvetica, sans-serif\">Buy paint</BR>for the "
+            "door</font></td>",
+            "    <td width=\"120\" bgcolor=\"#FFFFFF\"> ",
+            "      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\" "
+            "color=\"#000000\">Work</font></div>",
+            "    </td>",
+            "  </tr>",
+        }));
     EXPECT_EQ(lines.mid(18), pageEnd);
 }
 
@@ -96,13 +95,15 @@ struct Cells {
 
 Cells cellsOf(const QList<QByteArray>& lines, int row) {
     const int first = 9 + 9 * row;
-    auto between = [](const QByteArray& line, const QByteArray& before, const QByteArray& after, qsizetype from = 0) {
+    auto between = [](const QByteArray& line, const QByteArray& before, const QByteArray& after,
+                      qsizetype from = 0) {
         const qsizetype start = line.indexOf(before, from) + before.size();
         return line.mid(start, line.indexOf(after, start) - start);
     };
     return {between(lines.at(first + 1), "bgcolor=\"#", "\""),
             between(lines.at(first + 2), "<font color=\"#FFFFFF\">", "</font>"),
-            between(lines.at(first + 5), "bgcolor=\"#", "\""), between(lines.at(first + 6), "color=\"#", "\""),
+            between(lines.at(first + 5), "bgcolor=\"#", "\""),
+            between(lines.at(first + 6), "color=\"#", "\""),
             between(lines.at(first + 6), "\">", "</font>", lines.at(first + 6).indexOf("color="))};
 }
 
@@ -131,8 +132,8 @@ TEST_F(HtmlExportTest, ClassAndCategoryCells) {
             t.messages.expect(MessageAnswer::Ok);
         }
         // Red (200) text on blue (0x00C80000) background.
-        const QByteArray page =
-            exportList(test::taskList("T", {{"id1", "Red", 200, 0x00C80000}}, {{c.taskClass, c.categoryId, "x"}}));
+        const QByteArray page = exportList(
+            test::taskList("T", {{"id1", "Red", 200, 0x00C80000}}, {{c.taskClass, c.categoryId, "x"}}));
         const QList<QByteArray> lines = test::crlfLines(page);
         ASSERT_EQ(lines.size(), 22);
         const Cells cells = cellsOf(lines, 0);
@@ -141,16 +142,17 @@ TEST_F(HtmlExportTest, ClassAndCategoryCells) {
         EXPECT_EQ(cells.categoryBackground, c.cells.categoryBackground);
         EXPECT_EQ(cells.categoryForeground, c.cells.categoryForeground);
         EXPECT_EQ(cells.caption, c.cells.caption);
-        EXPECT_EQ(t.messages.texts(), c.indexMessage ? QStringList{"Error in frmExport.getClassColor: Index out of range. "}
-                                                     : QStringList{});
+        EXPECT_EQ(t.messages.texts(),
+                  c.indexMessage ? QStringList{"Error in frmExport.getClassColor: Index out of range. "}
+                                 : QStringList{});
     }
 }
 
 TEST_F(HtmlExportTest, EveryOutOfRangeClassShowsItsMessageAndTheExportFinishes) {
     t.messages.expect(MessageAnswer::Ok);
     t.messages.expect(MessageAnswer::Ok);
-    const QList<QByteArray> lines =
-        test::crlfLines(exportList(test::taskList("T", {}, {{"a", "id0", "x"}, {"B", "id0", "y"}, {"G", "id0", "z"}})));
+    const QList<QByteArray> lines = test::crlfLines(
+        exportList(test::taskList("T", {}, {{"a", "id0", "x"}, {"B", "id0", "y"}, {"G", "id0", "z"}})));
     EXPECT_EQ(lines.size(), 13 + 3 * 9);
     EXPECT_EQ(t.messages.shown().size(), 2u);
     EXPECT_EQ(t.messages.shown().at(0).title, "Error");
@@ -184,7 +186,8 @@ TEST_F(HtmlExportTest, TextsGoOutAsTheyStandAndForeignCharactersAsReferences) {
     const QList<QByteArray> lines = test::crlfLines(page);
     ASSERT_EQ(lines.size(), 22);
     EXPECT_EQ(lines.at(7), titleLine("<b>Plan</b> & \"more\""));
-    EXPECT_TRUE(lines.at(13).contains("\xE4 &#8364; &#128512; <i>x</i></font></td>")) << lines.at(13).toStdString();
+    EXPECT_TRUE(lines.at(13).contains("\xE4 &#8364; &#128512; <i>x</i></font></td>"))
+        << lines.at(13).toStdString();
     EXPECT_TRUE(lines.at(15).contains(">B\xFC&#8364;</font></div>")) << lines.at(15).toStdString();
     EXPECT_FALSE(page.startsWith("\xEF\xBB\xBF"));
 }
@@ -238,9 +241,12 @@ QString textOf(xmlNodePtr node) {
 }
 
 TEST_F(HtmlExportTest, ABrowsersParserReadsOneRowPerTaskWithItsColours) {
-    const xml::Document list = test::taskList(
-        "T", {{"id1", "Work", 0, 16777215}, {"id2", u"Küche"_qs, 200, 0x00FFC8C8}},
-        {{"A", "id1", "Buy paint</BR>for the door"}, {"E", "id2", "done"}, {"C", "id2", "hidden", "0"}, {"F", "id0", "gone"}});
+    const xml::Document list =
+        test::taskList("T", {{"id1", "Work", 0, 16777215}, {"id2", u"Küche"_qs, 200, 0x00FFC8C8}},
+                       {{"A", "id1", "Buy paint</BR>for the door"},
+                        {"E", "id2", "done"},
+                        {"C", "id2", "hidden", "0"},
+                        {"F", "id0", "gone"}});
     const QByteArray bytes = exportList(list);
 
     ParsedPage page;
@@ -307,8 +313,9 @@ TEST_P(HtmlExportFailure, ShowsTheMessageKeepsWhatWasWrittenAndLeavesTheListAlon
     EXPECT_EQ(list.serialize(), before);
 }
 
-const QByteArray goodTask = "<TASK><Class>A</Class><CategoryID>id0</CategoryID><Description>first</Description>"
-                            "<isVisible>1</isVisible></TASK>";
+const QByteArray goodTask =
+    "<TASK><Class>A</Class><CategoryID>id0</CategoryID><Description>first</Description>"
+    "<isVisible>1</isVisible></TASK>";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlExportFailure,
@@ -319,11 +326,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "HTML-Export-Error: The element VexoTaskList has no child element Title."},
         FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>", 9,
                     "HTML-Export-Error: The element VexoTaskList has no child element TASKS."},
-        FailureCase{"TaskWithoutIsVisible",
-                    "<VexoTaskList><Title>T</Title><TASKS>" + goodTask +
-                        "<TASK><Class>B</Class><CategoryID>id0</CategoryID><Description>x</Description></TASK>"
-                        "</TASKS></VexoTaskList>",
-                    18, "HTML-Export-Error: The element TASK has no child element isVisible."},
+        FailureCase{
+            "TaskWithoutIsVisible",
+            "<VexoTaskList><Title>T</Title><TASKS>" + goodTask +
+                "<TASK><Class>B</Class><CategoryID>id0</CategoryID><Description>x</Description></TASK>"
+                "</TASKS></VexoTaskList>",
+            18, "HTML-Export-Error: The element TASK has no child element isVisible."},
         FailureCase{"EmptyClassText",
                     "<VexoTaskList><Title>T</Title><TASKS>" + goodTask +
                         "<TASK><Class/><CategoryID>id0</CategoryID><Description>x</Description>"
@@ -339,7 +347,8 @@ TEST_F(HtmlExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing)
         t.messages.expect(MessageAnswer::Ok);
         exportHTML(list, t.categories, t.classes, path, t.clock, t.messages);
         ASSERT_EQ(t.messages.shown().size(), 1u);
-        EXPECT_TRUE(t.messages.texts().at(0).startsWith("HTML-Export-Error: The file ")) << path.toStdString();
+        EXPECT_TRUE(t.messages.texts().at(0).startsWith("HTML-Export-Error: The file "))
+            << path.toStdString();
     }
     EXPECT_TRUE(QDir(t.path("folder")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(t.path("missing")));

@@ -4,11 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <libical/ical.h>
-
 #include <gtest/gtest.h>
-
+#include <libical/ical.h>
 #include <memory>
 
 using namespace vexo;
@@ -39,9 +36,11 @@ protected:
 QList<QByteArray> todo(const QByteArray& uid, const QByteArray& summary, const QByteArray& description,
                        const QByteArray& category, const QByteArray& priority, const QByteArray& status,
                        const QByteArray& stamp) {
-    return {"BEGIN:VTODO", "UID",      " :" + uid,      "SUMMARY", " :" + summary, "DESCRIPTION", " :" + description,
-            "CATEGORIES",  " :" + category, "PRIORITY", " :" + priority, "STATUS", " :" + status,     "CLASS",
-            " :PRIVATE",   "X-MOZILLA-ALARM-DEFAULT-LENGTH", " :0", "DTSTAMP", " :" + stamp, "END:VTODO"};
+    return {"BEGIN:VTODO",   "UID",         " :" + uid,         "SUMMARY",
+            " :" + summary,  "DESCRIPTION", " :" + description, "CATEGORIES",
+            " :" + category, "PRIORITY",    " :" + priority,    "STATUS",
+            " :" + status,   "CLASS",       " :PRIVATE",        "X-MOZILLA-ALARM-DEFAULT-LENGTH",
+            " :0",           "DTSTAMP",     " :" + stamp,       "END:VTODO"};
 }
 
 TEST_F(IcsExportTest, ListWithoutVisibleTasksGivesSixLines) {
@@ -50,20 +49,21 @@ TEST_F(IcsExportTest, ListWithoutVisibleTasksGivesSixLines) {
 }
 
 TEST_F(IcsExportTest, HiddenTasksUseUpTheirNumbers) {
-    const QByteArray file = exportList(test::taskList(
-        "T", {{"id1", "Work"}},
-        {{"A", "id1", "first", "1", "200829"}, {"B", "id1", "hidden", "0"}, {"C", "id0", "third", "1", "20080209140509_0001"}}));
-    const QList<QByteArray> expected = header + todo("uid1", "first", "first", "Work", "1", "NEEDS-ACTION", "200829") +
-                                       todo("uid3", "third", "third", "Not assigned", "5", "NEEDS-ACTION",
-                                            "20080209140509_0001") +
-                                       QList<QByteArray>{"END:VCALENDAR"};
+    const QByteArray file = exportList(test::taskList("T", {{"id1", "Work"}},
+                                                      {{"A", "id1", "first", "1", "200829"},
+                                                       {"B", "id1", "hidden", "0"},
+                                                       {"C", "id0", "third", "1", "20080209140509_0001"}}));
+    const QList<QByteArray> expected =
+        header + todo("uid1", "first", "first", "Work", "1", "NEEDS-ACTION", "200829") +
+        todo("uid3", "third", "third", "Not assigned", "5", "NEEDS-ACTION", "20080209140509_0001") +
+        QList<QByteArray>{"END:VCALENDAR"};
     EXPECT_EQ(test::crlfLines(file), expected);
 }
 
 TEST_F(IcsExportTest, PriorityAndStatusFollowTheClass) {
     const std::vector<std::tuple<QString, QByteArray, QByteArray>> cases{
-        {"A", "1", "NEEDS-ACTION"}, {"B", "3", "NEEDS-ACTION"}, {"C", "5", "NEEDS-ACTION"},
-        {"D", "5", "NEEDS-ACTION"}, {"E", "3", "COMPLETED"},    {"F", "0", "NEEDS-ACTION"},
+        {"A", "1", "NEEDS-ACTION"}, {"B", "3", "NEEDS-ACTION"},  {"C", "5", "NEEDS-ACTION"},
+        {"D", "5", "NEEDS-ACTION"}, {"E", "3", "COMPLETED"},     {"F", "0", "NEEDS-ACTION"},
         {"e", "0", "NEEDS-ACTION"}, {"AB", "0", "NEEDS-ACTION"}, {"", "0", "NEEDS-ACTION"},
     };
     // A class without a priority follows one with a priority: it never takes the earlier value.
@@ -95,11 +95,12 @@ TEST_F(IcsExportTest, ValuesAsStoredWithTheLineBreakEscapedInTheDescriptionOnly)
 }
 
 TEST_F(IcsExportTest, ForeignCharactersBecomeOneQuestionMarkEach) {
-    const QList<QByteArray> lines =
-        test::crlfLines(exportList(test::taskList("T", {{"id1", u"Küche €"_qs}}, {{"A", "id1", u"ä € 😀"_qs}})));
+    const QList<QByteArray> lines = test::crlfLines(
+        exportList(test::taskList("T", {{"id1", u"Küche €"_qs}}, {{"A", "id1", u"ä € 😀"_qs}})));
     ASSERT_EQ(lines.size(), 26);
     EXPECT_EQ(lines.at(9), " :\xE4 ? ?");
-    EXPECT_EQ(lines.at(13), " :K\xFC" "che ?");
+    EXPECT_EQ(lines.at(13), " :K\xFC"
+                            "che ?");
 }
 
 TEST_F(IcsExportTest, ListsLongerThan32767TasksAreExportedWhole) {
@@ -137,8 +138,8 @@ void xLicErrors(icalcomponent* component, QStringList& errors) {
 
 std::vector<Todo> readCalendar(const QByteArray& latin1) {
     const QByteArray utf8 = QString::fromLatin1(unfold(latin1)).toUtf8();
-    std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)> calendar(icalparser_parse_string(utf8.constData()),
-                                                                           icalcomponent_free);
+    std::unique_ptr<icalcomponent, decltype(&icalcomponent_free)> calendar(
+        icalparser_parse_string(utf8.constData()), icalcomponent_free);
     EXPECT_NE(calendar, nullptr);
     std::vector<Todo> todos;
     if (!calendar) {
@@ -148,20 +149,27 @@ std::vector<Todo> readCalendar(const QByteArray& latin1) {
     xLicErrors(calendar.get(), calendarErrors);
     EXPECT_EQ(calendarErrors, QStringList{});
     EXPECT_EQ(icalcomponent_isa(calendar.get()), ICAL_VCALENDAR_COMPONENT);
-    EXPECT_STREQ(icalproperty_get_version(icalcomponent_get_first_property(calendar.get(), ICAL_VERSION_PROPERTY)),
-                 "2.0");
-    EXPECT_STREQ(icalproperty_get_prodid(icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY)),
-                 "-//Mozilla.org/NONSGML Mozilla Calendar V1.0//EN");
+    EXPECT_STREQ(
+        icalproperty_get_version(icalcomponent_get_first_property(calendar.get(), ICAL_VERSION_PROPERTY)),
+        "2.0");
+    EXPECT_STREQ(
+        icalproperty_get_prodid(icalcomponent_get_first_property(calendar.get(), ICAL_PRODID_PROPERTY)),
+        "-//Mozilla.org/NONSGML Mozilla Calendar V1.0//EN");
     EXPECT_EQ(icalcomponent_count_components(calendar.get(), ICAL_ANY_COMPONENT),
               icalcomponent_count_components(calendar.get(), ICAL_VTODO_COMPONENT));
-    for (icalcomponent* c = icalcomponent_get_first_component(calendar.get(), ICAL_VTODO_COMPONENT); c != nullptr;
-         c = icalcomponent_get_next_component(calendar.get(), ICAL_VTODO_COMPONENT)) {
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar.get(), ICAL_VTODO_COMPONENT);
+         c != nullptr; c = icalcomponent_get_next_component(calendar.get(), ICAL_VTODO_COMPONENT)) {
         auto text = [c](icalproperty_kind kind) {
             icalproperty* p = icalcomponent_get_first_property(c, kind);
             return p == nullptr ? QString() : QString::fromUtf8(icalproperty_get_value_as_string(p));
         };
-        Todo todo{text(ICAL_UID_PROPERTY), text(ICAL_SUMMARY_PROPERTY), text(ICAL_DESCRIPTION_PROPERTY),
-                  text(ICAL_CATEGORIES_PROPERTY), text(ICAL_STATUS_PROPERTY), -1, {}};
+        Todo todo{text(ICAL_UID_PROPERTY),
+                  text(ICAL_SUMMARY_PROPERTY),
+                  text(ICAL_DESCRIPTION_PROPERTY),
+                  text(ICAL_CATEGORIES_PROPERTY),
+                  text(ICAL_STATUS_PROPERTY),
+                  -1,
+                  {}};
         if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_PRIORITY_PROPERTY)) {
             todo.priority = icalproperty_get_priority(p);
         }
@@ -175,12 +183,12 @@ std::vector<Todo> readCalendar(const QByteArray& latin1) {
 }
 
 TEST_F(IcsExportTest, ACalendarParserReadsOneTodoPerTaskWithItsValues) {
-    const QByteArray file = exportList(test::taskList(
-        "T", {{"id1", u"Küche"_qs}},
-        {{"A", "id1", "Buy paint</BR>for the door", "1", "200829"},
-         {"B", "id1", "hidden", "0"},
-         {"E", "id0", "Tax return", "1", "20080209140509_0001"},
-         {"F", "id9", "gone", "1", "20081231"}}));
+    const QByteArray file =
+        exportList(test::taskList("T", {{"id1", u"Küche"_qs}},
+                                  {{"A", "id1", "Buy paint</BR>for the door", "1", "200829"},
+                                   {"B", "id1", "hidden", "0"},
+                                   {"E", "id0", "Tax return", "1", "20080209140509_0001"},
+                                   {"F", "id9", "gone", "1", "20081231"}}));
     const std::vector<Todo> todos = readCalendar(file);
     ASSERT_EQ(todos.size(), 3u);
     struct Expected {
@@ -203,7 +211,8 @@ TEST_F(IcsExportTest, ACalendarParserReadsOneTodoPerTaskWithItsValues) {
         EXPECT_EQ(todos[i].status, expected[i].status);
         EXPECT_EQ(todos[i].priority, expected[i].priority);
         // The creation stamp as stored is no iCalendar date-time: the one complaint.
-        EXPECT_EQ(todos[i].errors.size(), expected[i].stampComplaints) << todos[i].errors.join(" | ").toStdString();
+        EXPECT_EQ(todos[i].errors.size(), expected[i].stampComplaints)
+            << todos[i].errors.join(" | ").toStdString();
         for (const QString& error : todos[i].errors) {
             EXPECT_TRUE(error.contains("DTSTAMP")) << error.toStdString();
         }
@@ -244,21 +253,21 @@ const QByteArray goodTask = "<TASK><Class>A</Class><CategoryID>id0</CategoryID><
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IcsExportFailure,
-    ::testing::Values(
-        FailureCase{"NoRootElement", "<Other><TASKS/></Other>", -1,
-                    "ICS-Export-Error: The document has no root element VexoTaskList."},
-        FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>", 5,
-                    "ICS-Export-Error: The element VexoTaskList has no child element TASKS."},
-        FailureCase{"TaskWithoutIsVisible",
-                    "<VexoTaskList><TASKS>" + goodTask +
-                        "<TASK><Class>B</Class><CategoryID>id0</CategoryID><CDate>1</CDate>"
-                        "<Description>x</Description></TASK></TASKS></VexoTaskList>",
-                    25, "ICS-Export-Error: The element TASK has no child element isVisible."},
-        FailureCase{"VisibleTaskWithoutCDate",
-                    "<VexoTaskList><TASKS>" + goodTask +
-                        "<TASK><Class>B</Class><CategoryID>id0</CategoryID><Description>x</Description>"
-                        "<isVisible>1</isVisible></TASK></TASKS></VexoTaskList>",
-                    25, "ICS-Export-Error: The element TASK has no child element CDate."}),
+    ::testing::Values(FailureCase{"NoRootElement", "<Other><TASKS/></Other>", -1,
+                                  "ICS-Export-Error: The document has no root element VexoTaskList."},
+                      FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>", 5,
+                                  "ICS-Export-Error: The element VexoTaskList has no child element TASKS."},
+                      FailureCase{"TaskWithoutIsVisible",
+                                  "<VexoTaskList><TASKS>" + goodTask +
+                                      "<TASK><Class>B</Class><CategoryID>id0</CategoryID><CDate>1</CDate>"
+                                      "<Description>x</Description></TASK></TASKS></VexoTaskList>",
+                                  25, "ICS-Export-Error: The element TASK has no child element isVisible."},
+                      FailureCase{
+                          "VisibleTaskWithoutCDate",
+                          "<VexoTaskList><TASKS>" + goodTask +
+                              "<TASK><Class>B</Class><CategoryID>id0</CategoryID><Description>x</Description>"
+                              "<isVisible>1</isVisible></TASK></TASKS></VexoTaskList>",
+                          25, "ICS-Export-Error: The element TASK has no child element CDate."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IcsExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing) {

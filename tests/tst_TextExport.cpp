@@ -5,9 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace vexo;
@@ -57,11 +55,9 @@ TEST_F(TextExportTest, MarkersAndCaptionsAsStored) {
 }
 
 TEST_F(TextExportTest, HiddenTasksAreLeftOutAndTheirNeighboursFollowDirectly) {
-    const xml::Document list = test::taskList("T", {},
-                                              {{"A", "id0", "one"},
-                                               {"B", "id0", "hidden", "0"},
-                                               {"C", "id0", "blank", " 1"},
-                                               {"D", "id0", "two"}});
+    const xml::Document list = test::taskList(
+        "T", {},
+        {{"A", "id0", "one"}, {"B", "id0", "hidden", "0"}, {"C", "id0", "blank", " 1"}, {"D", "id0", "two"}});
     EXPECT_EQ(exportList(list), QByteArray("[A] Not assigned\r\none\r\n\r\n[D] Not assigned\r\ntwo\r\n\r\n"));
 }
 
@@ -76,13 +72,15 @@ TEST_F(TextExportTest, NoVisibleTaskGivesAnEmptyFileThatReplacesAnOldOne) {
 TEST_F(TextExportTest, WritesIso88591WithAQuestionMarkPerForeignCharacter) {
     const xml::Document list =
         test::taskList(u"T"_qs, {{"id1", u"Büro"_qs}}, {{"A", "id1", u"Grüße € 日本 😀 end"_qs}});
-    EXPECT_EQ(exportList(list), QByteArray("[A] B\xFCro\r\nGr\xFC\xDF" "e ? ?? ? end\r\n\r\n"));
+    EXPECT_EQ(exportList(list), QByteArray("[A] B\xFCro\r\nGr\xFC\xDF"
+                                           "e ? ?? ? end\r\n\r\n"));
 }
 
 TEST_F(TextExportTest, LoneLineFeedsAndCarriageReturnsPassThrough) {
-    const xml::Document list = test::parseXml("<VexoTaskList><Title/><TASKS><TASK><Class>A</Class>"
-                                              "<CategoryID>id0</CategoryID><Description>a&#10;b&#13;c</Description>"
-                                              "<isVisible>1</isVisible></TASK></TASKS></VexoTaskList>");
+    const xml::Document list =
+        test::parseXml("<VexoTaskList><Title/><TASKS><TASK><Class>A</Class>"
+                       "<CategoryID>id0</CategoryID><Description>a&#10;b&#13;c</Description>"
+                       "<isVisible>1</isVisible></TASK></TASKS></VexoTaskList>");
     EXPECT_EQ(exportList(list), QByteArray("[A] Not assigned\r\na\nb\rc\r\n\r\n"));
 }
 
@@ -113,8 +111,9 @@ TEST_P(TextExportFailure, ShowsTheMessageKeepsWhatWasWrittenAndLeavesTheListAlon
     EXPECT_EQ(list.serialize(), before);
 }
 
-const QByteArray goodTask = "<TASK><Class>A</Class><CategoryID>id0</CategoryID><Description>first</Description>"
-                            "<isVisible>1</isVisible></TASK>";
+const QByteArray goodTask =
+    "<TASK><Class>A</Class><CategoryID>id0</CategoryID><Description>first</Description>"
+    "<isVisible>1</isVisible></TASK>";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextExportFailure,
@@ -123,26 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "Text-Export-Error: The document has no root element VexoTaskList."},
         FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>", QByteArray(""),
                     "Text-Export-Error: The element VexoTaskList has no child element TASKS."},
-        FailureCase{"TaskWithoutIsVisible",
-                    "<VexoTaskList><TASKS>" + goodTask +
-                        "<TASK><Class>B</Class><CategoryID>id0</CategoryID><Description>second</Description></TASK>" +
-                        goodTask + "</TASKS></VexoTaskList>",
-                    "[A] Not assigned\r\nfirst\r\n\r\n",
-                    "Text-Export-Error: The element TASK has no child element isVisible."},
+        FailureCase{
+            "TaskWithoutIsVisible",
+            "<VexoTaskList><TASKS>" + goodTask +
+                "<TASK><Class>B</Class><CategoryID>id0</CategoryID><Description>second</Description></TASK>" +
+                goodTask + "</TASKS></VexoTaskList>",
+            "[A] Not assigned\r\nfirst\r\n\r\n",
+            "Text-Export-Error: The element TASK has no child element isVisible."},
         FailureCase{"VisibleTaskWithoutDescription",
                     "<VexoTaskList><TASKS>" + goodTask +
                         "<TASK><Class>B</Class><CategoryID>id0</CategoryID><isVisible>1</isVisible></TASK>"
                         "</TASKS></VexoTaskList>",
                     "[A] Not assigned\r\nfirst\r\n\r\n",
                     "Text-Export-Error: The element TASK has no child element Description."},
-        FailureCase{"ChildThatIsNoElement", "<VexoTaskList><TASKS>" + goodTask + "<!-- note --></TASKS></VexoTaskList>",
+        FailureCase{"ChildThatIsNoElement",
+                    "<VexoTaskList><TASKS>" + goodTask + "<!-- note --></TASKS></VexoTaskList>",
                     "[A] Not assigned\r\nfirst\r\n\r\n",
                     "Text-Export-Error: The element comment has no child element isVisible."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TextExportTest, HiddenTaskNeedsOnlyItsVisibilityFlag) {
-    const xml::Document list =
-        test::parseXml("<VexoTaskList><TASKS><TASK><isVisible>0</isVisible></TASK>" + goodTask + "</TASKS></VexoTaskList>");
+    const xml::Document list = test::parseXml("<VexoTaskList><TASKS><TASK><isVisible>0</isVisible></TASK>" +
+                                              goodTask + "</TASKS></VexoTaskList>");
     EXPECT_EQ(exportList(list), QByteArray("[A] Not assigned\r\nfirst\r\n\r\n"));
 }
 
@@ -154,7 +155,8 @@ TEST_F(TextExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing)
         t.messages.expect(MessageAnswer::Ok);
         exportText(list, t.categories, path, t.messages);
         ASSERT_EQ(t.messages.shown().size(), 1u) << path.toStdString();
-        EXPECT_TRUE(t.messages.texts().at(0).startsWith("Text-Export-Error: The file ")) << path.toStdString();
+        EXPECT_TRUE(t.messages.texts().at(0).startsWith("Text-Export-Error: The file "))
+            << path.toStdString();
     }
     EXPECT_TRUE(QFileInfo(t.path("folder")).isDir());
     EXPECT_TRUE(QDir(t.path("folder")).isEmpty());

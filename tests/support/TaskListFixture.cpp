@@ -14,8 +14,8 @@ QString element(const QString& name, const QString& text) {
 
 QByteArray taskListXml(const QString& title, const std::vector<FixtureCategory>& categories,
                        const std::vector<FixtureTask>& tasks) {
-    QString xml = QStringLiteral("<VexoTaskList Version=\"V1.1\">") + element(QStringLiteral("Title"), title) +
-                  QStringLiteral("<CATEGORIES>");
+    QString xml = QStringLiteral("<VexoTaskList Version=\"V1.1\">") +
+                  element(QStringLiteral("Title"), title) + QStringLiteral("<CATEGORIES>");
     for (const FixtureCategory& category : categories) {
         xml += QStringLiteral("<CAT BG=\"%1\" FG=\"%2\" ID=\"%3\">%4</CAT>")
                    .arg(category.background)
@@ -54,7 +54,8 @@ QList<QByteArray> crlfLines(const QByteArray& bytes) {
     }
     EXPECT_EQ(start, bytes.size()) << "bytes after the last CR LF";
     for (const QByteArray& line : lines) {
-        EXPECT_FALSE(line.contains('\r') || line.contains('\n')) << "stray line end in: " << line.toStdString();
+        EXPECT_FALSE(line.contains('\r') || line.contains('\n'))
+            << "stray line end in: " << line.toStdString();
     }
     return lines;
 }
