@@ -1,4 +1,5 @@
 #include "export/HtmlExport.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TaskListFixture.h"
 #include "support/TestDoubles.h"
 
@@ -342,7 +343,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HtmlExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing) {
     const xml::Document list = test::taskList("T", {}, {{"A", "id0", "x"}});
     QDir(t.dir()).mkdir("folder");
-    for (const QString& path : {t.path("folder"), t.path("missing/out.html")}) {
+    QDir(t.dir()).mkdir("locked");
+    test::ReadOnlyFolder locked(t.path("locked"));
+    ASSERT_TRUE(locked.isEffective());
+    for (const QString& path : {t.path("folder"), t.path("missing/out.html"), t.path("locked/out.html")}) {
         t.messages.clear();
         t.messages.expect(MessageAnswer::Ok);
         exportHTML(list, t.categories, t.classes, path, t.clock, t.messages);
@@ -352,6 +356,7 @@ TEST_F(HtmlExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing)
     }
     EXPECT_TRUE(QDir(t.path("folder")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(t.path("missing")));
+    EXPECT_TRUE(QDir(t.path("locked")).isEmpty());
 }
 
 } // namespace

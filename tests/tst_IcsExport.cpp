@@ -1,4 +1,5 @@
 #include "export/IcsExport.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TaskListFixture.h"
 #include "support/TestDoubles.h"
 
@@ -273,7 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(IcsExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing) {
     const xml::Document list = test::taskList("T", {}, {{"A", "id0", "x"}});
     QDir(t.dir()).mkdir("folder");
-    for (const QString& path : {t.path("folder"), t.path("missing/out.ics")}) {
+    QDir(t.dir()).mkdir("locked");
+    test::ReadOnlyFolder locked(t.path("locked"));
+    ASSERT_TRUE(locked.isEffective());
+    for (const QString& path : {t.path("folder"), t.path("missing/out.ics"), t.path("locked/out.ics")}) {
         t.messages.clear();
         t.messages.expect(MessageAnswer::Ok);
         exportICS(list, t.categories, path, t.messages);
@@ -282,6 +286,7 @@ TEST_F(IcsExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing) 
     }
     EXPECT_TRUE(QDir(t.path("folder")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(t.path("missing")));
+    EXPECT_TRUE(QDir(t.path("locked")).isEmpty());
 }
 
 } // namespace

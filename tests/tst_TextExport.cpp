@@ -1,4 +1,5 @@
 #include "export/TextExport.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TaskListFixture.h"
 #include "support/TestDoubles.h"
 
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace vexo;
 using test::FixtureCategory;
@@ -150,7 +150,11 @@ TEST_F(TextExportTest, HiddenTaskNeedsOnlyItsVisibilityFlag) {
 TEST_F(TextExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing) {
     const xml::Document list = test::taskList("T", {}, {{"A", "id0", "x"}});
     QDir(t.dir()).mkdir("folder");
-    for (const QString& path : {t.path("folder"), t.path("missing/out.txt"), QString()}) {
+    QDir(t.dir()).mkdir("locked");
+    test::ReadOnlyFolder locked(t.path("locked"));
+    ASSERT_TRUE(locked.isEffective());
+    for (const QString& path :
+         {t.path("folder"), t.path("missing/out.txt"), t.path("locked/out.txt"), QString()}) {
         t.messages.clear();
         t.messages.expect(MessageAnswer::Ok);
         exportText(list, t.categories, path, t.messages);
@@ -161,21 +165,7 @@ TEST_F(TextExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing)
     EXPECT_TRUE(QFileInfo(t.path("folder")).isDir());
     EXPECT_TRUE(QDir(t.path("folder")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(t.path("missing")));
-}
-
-TEST_F(TextExportTest, ReadOnlyFolderShowsTheMessageAndCreatesNothing) {
-    const QString folder = t.path("locked");
-    QDir(t.dir()).mkdir("locked");
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    if (::access(folder.toLocal8Bit().constData(), W_OK) == 0) {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "this user may write into read-only folders";
-    }
-    t.messages.expect(MessageAnswer::Ok);
-    exportText(test::taskList("T", {}, {}), t.categories, folder + "/out.txt", t.messages);
-    EXPECT_TRUE(t.messages.texts().at(0).startsWith("Text-Export-Error: The file "));
-    EXPECT_TRUE(QDir(folder).isEmpty());
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(QDir(t.path("locked")).isEmpty());
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "document/TaskListDocument.h"
+#include "document/mdStringMask.h"
 #include "platform/XmlDocument.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestDoubles.h"
 
+#include <QDir>
 #include <QFile>
-
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace vexo;
@@ -58,8 +61,9 @@ TEST(XmlDocument, CharactersOutsideLatin1SurviveSaveAndLoad) {
 }
 
 TEST(XmlDocument, WhitespaceBetweenElementsIsDroppedButLeafValuesKeepIt) {
-    xml::Document document = parse("<VexoTaskList>\n  <Title>  </Title>\n  <TASKS>\n"
-                                   "    <TASK><Description>   </Description></TASK>\n  </TASKS>\n</VexoTaskList>");
+    xml::Document document =
+        parse("<VexoTaskList>\n  <Title>  </Title>\n  <TASKS>\n"
+              "    <TASK><Description>   </Description></TASK>\n  </TASKS>\n</VexoTaskList>");
     xml::Node root = document.requireChild("VexoTaskList");
     EXPECT_EQ(root.childNodes().length(), 2);
     EXPECT_EQ(root.requireChild("Title").text(), "  ");
@@ -95,4 +99,136 @@ TEST(XmlDocument, BillionLaughsFailsToLoad) {
     xml::Document document;
     EXPECT_THROW(document.loadXml(bomb), xml::XmlError);
     EXPECT_FALSE(document.hasChildNodes());
+}
+
+TEST(XmlDocument, SaveIntoReadOnlyFolderReportsAndKeepsTheOldFile) {
+    test::TestContext t;
+    QDir(t.dir()).mkdir("locked");
+    const QString path = t.path("locked/list.xml");
+    const QByteArray original = "<?xml version=\"1.0\"?>\n<VexoTaskList><Title>old</Title></VexoTaskList>\n";
+    writeFile(path, original);
+    test::ReadOnlyFolder locked(t.path("locked"));
+    ASSERT_TRUE(locked.isEffective());
+
+    xml::Document document;
+    ASSERT_TRUE(document.load(path));
+    document.requireChild("VexoTaskList").requireChild("Title").setText("new");
+    EXPECT_THROW(document.save(path), xml::XmlError);
+    EXPECT_EQ(readFile(path), original);
+
+    t.messages.expect(MessageAnswer::Ok);
+    createListFile(t.path("locked/other.xml"), t.messages);
+    ASSERT_EQ(t.messages.shown().size(), 1u);
+    EXPECT_TRUE(t.messages.shown()[0].text.startsWith("XML-Write-Error: "));
+    EXPECT_EQ(t.messages.shown()[0].title, "Error");
+    EXPECT_EQ(t.messages.shown()[0].icon, MessageIcon::Critical);
+}
+
+TEST(XmlDocument, SaveOverAFolderOrIntoAMissingFolderFails) {
+    test::TestContext t;
+    QDir(t.dir()).mkdir("folder");
+    xml::Document document;
+    document.appendChild(document.createElement("VexoTaskList"));
+    EXPECT_THROW(document.save(t.path("folder")), xml::XmlError);
+    EXPECT_TRUE(QFileInfo(t.path("folder")).isDir());
+    EXPECT_THROW(document.save(t.path("missing/list.xml")), xml::XmlError);
+}
+
+TEST(XmlDocument, LoadRefusesMissingFilesFoldersDevicesAndMalformedFiles) {
+    test::TestContext t;
+    QDir(t.dir()).mkdir("folder");
+    writeFile(t.path("broken.xml"), "<VexoTaskList><Title>x</VexoTaskList>");
+    for (const QString& path :
+         {t.path("missing.xml"), t.path("folder"), QStringLiteral("/dev/zero"), t.path("broken.xml")}) {
+        xml::Document document;
+        EXPECT_FALSE(document.load(path)) << path.toStdString();
+        EXPECT_FALSE(document.hasChildNodes());
+        EXPECT_FALSE(document.lastError().isEmpty());
+    }
+    xml::Document document;
+    document.load(t.path("broken.xml"));
+    EXPECT_TRUE(document.lastError().contains("line 1")) << document.lastError().toStdString();
+}
+
+TEST(XmlDocument, InsertBeforeMovesANodeAndTheChildListIsLive) {
+    xml::Document document = parse("<TASKS><a/><b/><c/></TASKS>");
+    xml::Node tasks = document.requireChild("TASKS");
+    const xml::NodeList children = tasks.childNodes();
+    tasks.insertBefore(children.item(2), children.item(0));
+    EXPECT_EQ(children.item(0).name(), "c");
+    EXPECT_EQ(children.item(1).name(), "a");
+    EXPECT_EQ(children.length(), 3);
+
+    xml::Node removed = tasks.removeChild(children.item(1));
+    EXPECT_EQ(children.length(), 2);
+    EXPECT_TRUE(removed.parentNode().isNull());
+    EXPECT_EQ(removed.name(), "a");
+    tasks.appendChild(removed);
+    EXPECT_TRUE(document.serialize().contains("<TASKS><c/><b/><a/></TASKS>"));
+
+    EXPECT_THROW(tasks.insertBefore(tasks, xml::Node()), xml::XmlError);
+    EXPECT_THROW(xml::Node().text(), xml::XmlError);
+}
+
+TEST(XmlDocument, DetachedNodesOutliveTheirDocumentHandle) {
+    xml::Node orphan;
+    {
+        xml::Document document = parse("<r><keep>text</keep></r>");
+        orphan = document.requireChild("r").removeChild(document.requireChild("r").requireChild("keep"));
+    }
+    EXPECT_EQ(orphan.text(), "text");
+}
+
+TEST(XmlDocument, TextsAndAttributesAreStoredAsTheyStand) {
+    xml::Document document = parse("<r><a>x</a></r>");
+    xml::Node a = document.requireChild("r").requireChild("a");
+    a.setText("&amp; <b>");
+    a.setAttribute("ID", "a&b\"c");
+    EXPECT_EQ(a.text(), "&amp; <b>");
+    EXPECT_EQ(a.attribute("ID"), std::optional<QString>("a&b\"c"));
+    EXPECT_EQ(a.attribute("FG"), std::nullopt);
+    EXPECT_TRUE(document.serialize().contains("<a ID=\"a&amp;b&quot;c\">&amp;amp; &lt;b&gt;</a>"));
+    a.setText("");
+    EXPECT_FALSE(a.hasChildNodes());
+    EXPECT_THROW(document.createElement("not a name"), xml::XmlError);
+}
+
+TEST(TaskListDocument, CreationStampsInBothForms) {
+    EXPECT_EQ(newTaskStamp(QDate(2008, 2, 9)), "200829");
+    EXPECT_EQ(newTaskStamp(QDate(2008, 12, 31)), "20081231");
+    EXPECT_EQ(newTaskStamp(QDate(2008, 11, 1)), "2008111");
+    EXPECT_EQ(newTaskStamp(QDate(2008, 1, 11)), "2008111");
+    EXPECT_EQ(buildStamp(QDate(2008, 2, 9), QTime(14, 5, 9), 1), "20080209140509_0001");
+    EXPECT_EQ(buildStamp(QDate(2008, 2, 9), QTime(0, 0, 0), 12345), "20080209000000_12345");
+}
+
+TEST(TaskListDocument, NewTaskTemplate) {
+    test::TestContext t;
+    t.clock.date = QDate(2008, 12, 31);
+    xml::Document document = createListFile(t.path("list.xml"), t.messages);
+    createTaskElement(document, t.clock);
+    EXPECT_TRUE(document.serialize().contains(
+        "<TASKS><TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>20081231</CDate><Description/>"
+        "<isVisible>1</isVisible></TASK></TASKS>"));
+}
+
+TEST(StringMask, LineBreakCoding) {
+    using namespace mdStringMask;
+    struct Case {
+        QString entry;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"one\r\ntwo", "one</BR>two"},
+        {"\r\n\r\n", "</BR></BR>"},
+        {"lone\rcr\nlf", "lone\rcr\nlf"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(maskLineBreaks(c.entry), c.stored);
+        EXPECT_EQ(unmaskLineBreaks(c.stored), c.entry);
+    }
+    EXPECT_EQ(unmaskLineBreaks("lower </br> stays"), "lower </br> stays");
+    EXPECT_EQ(escapeLineBreaks("first</BR>second"), "first\\nsecond");
+    EXPECT_EQ(unmaskLineBreaks("typed </BR> reads back"), "typed \r\n reads back");
 }

@@ -1,17 +1,216 @@
 #include "about/frmSplash.h"
 
+#include "about/generated/mdCompDateValue.h"
+#include "platform/Colors.h"
+#include "platform/ProgramInfo.h"
+#include "platform/Twips.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+
 namespace vexo {
 
-frmSplash::frmSplash(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
-    setObjectName(QStringLiteral("frmSplash"));
+namespace {
+
+const QString applicationTitle = QStringLiteral("VexoTODO");
+const QString makerName = QStringLiteral("VexoTODO developers");
+const QString makerUrl = QStringLiteral("www.vexotodo.example");
+
+constexpr std::int32_t designedBackColor = 0x00FFC0C0;
+constexpr std::int32_t labelColor = 0x00FFFFFF;
+constexpr std::int32_t closeColor = 0x000000C0;
+constexpr int iconExtent = 32;
+
+QRect twipRect(int left, int top, int width, int height) {
+    return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)};
 }
 
-void frmSplash::setBackColor(std::int32_t) {}
+QFont arial(qreal points, bool bold) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
 
-void frmSplash::setLicenseText(const QString&) {}
+void setRoleColor(QWidget& widget, QPalette::ColorRole role, std::int32_t color) {
+    QPalette palette = widget.palette();
+    palette.setColor(role, toQColor(color));
+    widget.setPalette(palette);
+}
+
+// Every key that produces a character closes the box, Enter, Escape and Backspace included.
+// Tab moves the focus and Delete produces no character, as on the desktop the box was made for.
+bool closesBox(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Backspace:
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return false;
+    default:
+        return !event.text().isEmpty();
+    }
+}
+
+} // namespace
+
+frmSplash::frmSplash(AppContext& context, QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), context_(context) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(toPixels(7380), toPixels(4185));
+    setAutoFillBackground(true);
+    setRoleColor(*this, QPalette::Window, designedBackColor);
+    createControls();
+    load();
+    // Key preview: a key reaches the box whichever control has the focus.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+}
+
+void frmSplash::createControls() {
+    auto label = [this](const char* name, QRect geometry, QFont font) {
+        auto* control = new QLabel(this);
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(geometry);
+        control->setFont(font);
+        setRoleColor(*control, QPalette::WindowText, labelColor);
+        return control;
+    };
+    auto textBox = [this](const char* name, QRect geometry) {
+        auto* control = new QPlainTextEdit(this);
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(geometry);
+        control->setFont(arial(8.25, false));
+        control->setFrameShape(QFrame::NoFrame);
+        control->setTabChangesFocus(true);
+        return control;
+    };
+    auto pictureBox = [this](auto* control, const char* name, QRect geometry, std::int32_t color) {
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(geometry);
+        control->setAutoFillBackground(true);
+        setRoleColor(*control, QPalette::Window, color);
+        return control;
+    };
+
+    iconPic_ = pictureBox(new QLabel(this), "iconPic", twipRect(480, 900, 555, 555), designedBackColor);
+    lblProductName_ = label("lblProductName", twipRect(1140, 780, 3270, 765), arial(32.25, true));
+    lblVersion_ = label("lblVersion", twipRect(4620, 840, 2145, 285), arial(12, true));
+    lblBuild_ = label("lblBuild", twipRect(4620, 1140, 2160, 285), arial(12, true));
+    lblURL_ = label("lblURL", twipRect(420, 1920, 4650, 435), arial(18, true));
+    lblCopyright_ = label("lblCopyright", twipRect(180, 2760, 2415, 255), arial(8.25, false));
+    lblCopyright_->setText(QStringLiteral("Copyright"));
+    txtCopyright_ = textBox("txtCopyright", twipRect(180, 3000, 3315, 1035));
+    lblLicenseTo_ = label("lblLicenseTo", twipRect(3900, 2760, 1155, 255), arial(8.25, false));
+    lblLicenseTo_->setText(QStringLiteral("License"));
+    txtLicense_ = textBox("txtLicense", twipRect(3900, 3000, 3315, 1035));
+    closePic_ = pictureBox(new QWidget(this), "closePic", twipRect(7080, 0, 315, 315), closeColor);
+    labels_ = {lblProductName_, lblVersion_, lblBuild_, lblURL_, lblCopyright_, lblLicenseTo_};
+}
+
+void frmSplash::load() {
+    const QWidget* owner = parentWidget();
+    const QIcon icon = owner ? owner->windowIcon() : QGuiApplication::windowIcon();
+    if (!icon.isNull()) {
+        const QPixmap picture = icon.pixmap(iconExtent);
+        iconPic_->setPixmap(picture);
+        iconPic_->resize(picture.deviceIndependentSize().toSize());
+    }
+    const ProgramInfo& program = context_.program;
+    lblVersion_->setText(QStringLiteral("Version %1.%2.%3")
+                             .arg(program.versionMajor())
+                             .arg(program.versionMinor())
+                             .arg(program.versionRevision()));
+    lblVersion_->adjustSize();
+    lblProductName_->setText(applicationTitle);
+    lblProductName_->adjustSize();
+    lblURL_->setText(makerUrl);
+    lblURL_->adjustSize();
+    txtCopyright_->setPlainText(makerName + QStringLiteral("\r\n") + makerUrl);
+    // The stamp file is written in single bytes, so its bytes are ISO-8859-1.
+    lblBuild_->setText(QStringLiteral("Build date ") +
+                       QString::fromLatin1(mdCompDateValue::COMPILATION_DATE));
+    lblBuild_->adjustSize();
+}
+
+void frmSplash::setForeColor(std::int32_t color) {
+    for (QLabel* control : labels_) {
+        setRoleColor(*control, QPalette::WindowText, color);
+    }
+}
+
+void frmSplash::setBackColor(std::int32_t color) {
+    setRoleColor(*this, QPalette::Window, color);
+}
+
+void frmSplash::loadBackPic(const QString& relativeLink) {
+    const QString path = context_.program.pathBesideExecutable(relativeLink);
+    QPixmap picture;
+    if (QFileInfo(path).isFile() && picture.load(path)) {
+        backPic_ = picture;
+        update();
+    }
+}
+
+void frmSplash::setLicenseText(const QString& text) {
+    txtLicense_->setPlainText(text);
+}
 
 void frmSplash::showModal() {
+    centreOnScreen();
     exec();
+}
+
+void frmSplash::centreOnScreen() {
+    const QWidget* owner = parentWidget();
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = rect();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && closesBox(*static_cast<QKeyEvent*>(event))) {
+        close();
+        return true;
+    }
+    if (watched == closePic_ && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && closePic_->rect().contains(mouse->position().toPoint())) {
+            close();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmSplash::keyPressEvent(QKeyEvent* event) {
+    if (closesBox(*event)) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmSplash::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!backPic_.isNull()) {
+        QPainter(this).drawPixmap(0, 0, backPic_);
+    }
 }
 
 } // namespace vexo

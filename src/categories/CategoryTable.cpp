@@ -125,7 +125,8 @@ void CategoryTable::writeCategories(const std::vector<Category>& categories) {
         categoriesElement_.removeChild(categoriesElement_.firstChild());
     }
     for (const Category& category : categories) {
-        xml::Node element = categoriesElement_.appendChild(boundDocument_->createElement(QStringLiteral("CAT")));
+        xml::Node element =
+            categoriesElement_.appendChild(boundDocument_->createElement(QStringLiteral("CAT")));
         element.setText(category.caption);
         element.setAttribute(backgroundAttribute, QString::number(category.background));
         element.setAttribute(foregroundAttribute, QString::number(category.foreground));

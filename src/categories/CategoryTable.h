@@ -3,7 +3,6 @@
 #include "platform/XmlDocument.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>

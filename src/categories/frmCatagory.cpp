@@ -1,13 +1,145 @@
 #include "categories/frmCatagory.h"
 
+#include "categories/CategoryTable.h"
+#include "categories/CategoryViews.h"
+#include "platform/ColorChooserService.h"
+#include "platform/Colors.h"
+#include "platform/MessageBoxService.h"
+#include "platform/Twips.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+
 namespace vexo {
+
+namespace {
+
+const QString applicationTitle = QStringLiteral("VexoTODO");
+
+void place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                       int width) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    place(button, left, top, width, 495);
+    return button;
+}
+
+void makeEditable(QTreeWidgetItem* node) {
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+}
+
+QString describe(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
 
 frmCatagory::frmCatagory(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
     setObjectName(QStringLiteral("frmCatagory"));
+    setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(toPixels(4200), toPixels(4815));
+
+    tv_ = new QTreeWidget(this);
+    tv_->setObjectName(QStringLiteral("tv"));
+    tv_->setHeaderHidden(true);
+    tv_->setRootIsDecorated(false);
+    tv_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Labels are edited only when a node is clicked.
+    tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    place(tv_, 60, 0, 2295, 4695);
+    connect(tv_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tv_->editItem(node, 0); });
+
+    connect(addButton(this, QStringLiteral("cmdAdd"), QStringLiteral("Add category"), 2460, 60, 1635),
+            &QPushButton::clicked, this, &frmCatagory::cmdAdd_Click);
+    connect(addButton(this, QStringLiteral("cmdRemove"), QStringLiteral("Remove category"), 2460, 600, 1635),
+            &QPushButton::clicked, this, &frmCatagory::cmdRemove_Click);
+    connect(addButton(this, QStringLiteral("cmdForeCL"), QStringLiteral("Foregroundcolor"), 2460, 1320, 1635),
+            &QPushButton::clicked, this, [this] { chooseNodeColor(true); });
+    connect(addButton(this, QStringLiteral("cmdBackCL"), QStringLiteral("Backgroundcolor"), 2460, 1860, 1635),
+            &QPushButton::clicked, this, [this] { chooseNodeColor(false); });
+    QPushButton* ok = addButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), 2520, 3720, 1575);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &frmCatagory::cmdOK_Click);
+    // The close box acts as Abort: the document stays untouched.
+    connect(addButton(this, QStringLiteral("cmdClose"), QStringLiteral("Abort"), 2520, 4260, 1575),
+            &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void frmCatagory::showModal() {
-    exec();
+    if (onLoad()) {
+        exec();
+    }
+}
+
+// A list whose categories cannot be read is not opened for editing: OK would write back a
+// tree that lacks some of them.
+bool frmCatagory::onLoad() {
+    if (parentWidget() != nullptr) {
+        setWindowIcon(parentWidget()->windowIcon());
+    }
+    setWindowTitle(applicationTitle + QStringLiteral(" Category Editor"));
+    QFont font = tv_->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    tv_->setFont(font);
+    try {
+        CategoryViews::dataFromDOM(context_.categories, tv_);
+    } catch (const std::exception& error) {
+        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
+        return false;
+    }
+    for (int i = 0; i < tv_->topLevelItemCount(); ++i) {
+        makeEditable(tv_->topLevelItem(i));
+    }
+    return true;
+}
+
+QTreeWidgetItem* frmCatagory::selectedNode() const {
+    const QList<QTreeWidgetItem*> selected = tv_->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+void frmCatagory::cmdAdd_Click() {
+    try {
+        const QString id = context_.categories.nextCategoryId();
+        makeEditable(CategoryViews::addNode(tv_, {id, QStringLiteral("New category"), 0, 0x00FFFFFF}));
+    } catch (const std::exception& error) {
+        context_.messages.showError(describe(error));
+    }
+}
+
+void frmCatagory::cmdRemove_Click() {
+    delete selectedNode();
+}
+
+void frmCatagory::chooseNodeColor(bool foreground) {
+    QTreeWidgetItem* node = selectedNode();
+    if (node == nullptr) {
+        return;
+    }
+    const std::optional<std::int32_t> color = context_.colorChooser.chooseColor();
+    if (!color) {
+        return;
+    }
+    if (foreground) {
+        node->setForeground(0, toQColor(*color));
+    } else {
+        node->setBackground(0, toQColor(*color));
+    }
+}
+
+void frmCatagory::cmdOK_Click() {
+    try {
+        CategoryViews::dataToDOM(context_.categories, tv_);
+    } catch (const std::exception& error) {
+        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
+    }
+    accept();
 }
 
 } // namespace vexo

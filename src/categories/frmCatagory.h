@@ -1,14 +1,16 @@
 #pragma once
 
 #include "app/AppContext.h"
-#include "platform/XmlDocument.h"
 
 #include <QDialog>
 
-#include <optional>
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vexo {
 
+// The category editor: edits a copy of the categories in its tree; only OK writes them into
+// the document. Created for each opening; the category table it works with outlives it.
 class frmCatagory : public QDialog {
     Q_OBJECT
 public:
@@ -19,7 +21,15 @@ public:
     void showModal();
 
 private:
+    bool onLoad();
+    QTreeWidgetItem* selectedNode() const;
+    void cmdAdd_Click();
+    void cmdRemove_Click();
+    void chooseNodeColor(bool foreground);
+    void cmdOK_Click();
+
     AppContext& context_;
+    QTreeWidget* tv_ = nullptr;
 };
 
 } // namespace vexo

@@ -1,19 +1,188 @@
 #include "filter_sort/frmFilter.h"
 
+#include "categories/CategoryTable.h"
+#include "categories/CategoryViews.h"
+#include "platform/Colors.h"
+#include "platform/MessageBoxService.h"
+#include "platform/Twips.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+
 namespace vexo {
+
+namespace {
+
+const QString applicationTitle = QStringLiteral("VexoTODO");
+constexpr std::int32_t shapeColor = 0x00FFC0C0;
+
+void place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+void addShape(QWidget* parent, const QString& name, int left, int top, int width, int height) {
+    auto* shape = new QFrame(parent);
+    shape->setObjectName(name);
+    shape->setFrameShape(QFrame::Box);
+    shape->setAutoFillBackground(true);
+    QPalette palette = shape->palette();
+    palette.setColor(QPalette::Window, toQColor(shapeColor));
+    shape->setPalette(palette);
+    place(shape, left, top, width, height);
+}
+
+void addLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    place(label, left, top, width, 255);
+}
+
+QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int top) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    place(button, 5940, top, 1275, 375);
+    return button;
+}
+
+} // namespace
 
 frmFilter::frmFilter(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
     setObjectName(QStringLiteral("frmFilter"));
+    setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(toPixels(7500), toPixels(5160));
+    buildLayout();
 }
 
-void frmFilter::setDOMObject(const std::optional<xml::Document>&) {}
+void frmFilter::buildLayout() {
+    addShape(this, QStringLiteral("Shape2"), 240, 240, 3555, 315);
+    addLabel(this, QStringLiteral("Label1"), QStringLiteral("Visible Task Categories"), 300, 300, 3495);
+    lstCategories_ = new QListWidget(this);
+    lstCategories_->setObjectName(QStringLiteral("lstCategories"));
+    lstCategories_->setSelectionMode(QAbstractItemView::MultiSelection);
+    QFont listFont(QStringLiteral("MS Sans Serif"));
+    listFont.setPointSizeF(9.75);
+    lstCategories_->setFont(listFont);
+    place(lstCategories_, 240, 540, 3555, 4350);
 
-bool frmFilter::isDiscarded() const {
-    return false;
+    addShape(this, QStringLiteral("Shape1"), 4140, 240, 3075, 2415);
+    addShape(this, QStringLiteral("Shape3"), 4140, 240, 3075, 315);
+    addLabel(this, QStringLiteral("Label2"), QStringLiteral("Visible Task Classes"), 4260, 300, 2955);
+    static const std::array<QString, VisibilityFilter::classCount> captions{
+        QStringLiteral("Class A"), QStringLiteral("Class B"), QStringLiteral("Class C"),
+        QStringLiteral("Class D"), QStringLiteral("DONE")};
+    for (int i = 0; i < VisibilityFilter::classCount; ++i) {
+        chkClass_[i] = new QCheckBox(captions[i], this);
+        chkClass_[i]->setObjectName(QStringLiteral("chkClass(%1)").arg(i));
+        place(chkClass_[i], 4440, 720 + 360 * i, 2475, 255);
+    }
+
+    connect(addButton(this, QStringLiteral("cmdUncheckAll"), QStringLiteral("Uncheck all"), 2940),
+            &QPushButton::clicked, this, [this] { setAll(false); });
+    connect(addButton(this, QStringLiteral("cmdSelALL"), QStringLiteral("Select all"), 3420),
+            &QPushButton::clicked, this, [this] { setAll(true); });
+    QPushButton* apply = addButton(this, QStringLiteral("cmdApply"), QStringLiteral("OK"), 4080);
+    apply->setDefault(true);
+    connect(apply, &QPushButton::clicked, this, &frmFilter::cmdApply_Click);
+    connect(addButton(this, QStringLiteral("cmdAbort"), QStringLiteral("Abort"), 4560), &QPushButton::clicked,
+            this, &QDialog::reject);
+}
+
+void frmFilter::setDOMObject(const std::optional<xml::Document>& document) {
+    document_ = document;
 }
 
 void frmFilter::showModal() {
+    refillCategories();
+    if (!loaded_) {
+        onLoad();
+    }
     exec();
+}
+
+void frmFilter::onLoad() {
+    loaded_ = true;
+    setWindowTitle(applicationTitle + QStringLiteral(" Filter"));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    setAll(true);
+}
+
+// Filled at every opening, so that categories edited since, or those of another list, filter
+// as they are now: an identifier still present keeps its selection, a new one is selected.
+void frmFilter::refillCategories() {
+    QSet<QString> known;
+    QSet<QString> selected;
+    for (int i = 0; i < categoryIDs_.size(); ++i) {
+        known.insert(categoryIDs_[i]);
+        if (lstCategories_->item(i)->isSelected()) {
+            selected.insert(categoryIDs_[i]);
+        }
+    }
+    lstCategories_->clear();
+    categoryIDs_.clear();
+    try {
+        CategoryViews::dataFromDOM(context_.categories, lstCategories_, categoryIDs_);
+    } catch (const std::exception& error) {
+        lstCategories_->clear();
+        categoryIDs_.clear();
+        context_.messages.showError(QStringLiteral("Filter: XML-Read-Error: ") +
+                                    QString::fromUtf8(error.what()));
+    }
+    for (int i = 0; i < categoryIDs_.size(); ++i) {
+        lstCategories_->item(i)->setSelected(!known.contains(categoryIDs_[i]) ||
+                                             selected.contains(categoryIDs_[i]));
+    }
+}
+
+void frmFilter::setAll(bool checked) {
+    for (QCheckBox* box : chkClass_) {
+        box->setChecked(checked);
+    }
+    for (int i = 0; i < lstCategories_->count(); ++i) {
+        lstCategories_->item(i)->setSelected(checked);
+    }
+}
+
+QHash<QString, bool> frmFilter::selectionMap() const {
+    QHash<QString, bool> map;
+    for (int i = 0; i < categoryIDs_.size(); ++i) {
+        map.insert(categoryIDs_[i], lstCategories_->item(i)->isSelected());
+    }
+    return map;
+}
+
+void frmFilter::cmdApply_Click() {
+    try {
+        if (!document_) {
+            throw xml::XmlError(QStringLiteral("No task list is open."));
+        }
+        std::array<bool, VisibilityFilter::classCount> classChecked{};
+        for (int i = 0; i < VisibilityFilter::classCount; ++i) {
+            classChecked[i] = chkClass_[i]->isChecked();
+        }
+        VisibilityFilter::apply(*document_, classChecked, selectionMap());
+        accept();
+    } catch (const std::exception& error) {
+        context_.messages.showError(QStringLiteral("Filter: XML-Read-Error: ") +
+                                    QString::fromUtf8(error.what()));
+        discarded_ = true;
+        reject();
+    }
+}
+
+void frmFilter::closeEvent(QCloseEvent* event) {
+    // The close box applies nothing and discards the dialog, unlike Abort.
+    discarded_ = true;
+    QDialog::closeEvent(event);
 }
 
 } // namespace vexo

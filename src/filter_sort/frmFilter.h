@@ -1,14 +1,22 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "filter_sort/VisibilityFilter.h"
 #include "platform/XmlDocument.h"
 
 #include <QDialog>
-
+#include <QStringList>
+#include <array>
 #include <optional>
+
+class QCheckBox;
+class QCloseEvent;
+class QListWidget;
 
 namespace vexo {
 
+// The visibility filter: which classes and categories the board shows. OK writes the choice
+// into every task's isVisible; the dialog keeps its choices while it is only hidden.
 class frmFilter : public QDialog {
     Q_OBJECT
 public:
@@ -18,13 +26,30 @@ public:
     void setDOMObject(const std::optional<xml::Document>& document);
     // True once the dialog asks to be discarded (close box, failed OK); the owner then
     // deletes it and the next opening creates a new one.
-    bool isDiscarded() const;
+    bool isDiscarded() const { return discarded_; }
 
     // Shows the dialog modally, owned by the main window, and returns when it has closed.
     void showModal();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void buildLayout();
+    void onLoad();
+    void refillCategories();
+    void setAll(bool checked);
+    QHash<QString, bool> selectionMap() const;
+    void cmdApply_Click();
+
     AppContext& context_;
+    std::optional<xml::Document> document_;
+    QListWidget* lstCategories_ = nullptr;
+    std::array<QCheckBox*, VisibilityFilter::classCount> chkClass_{};
+    // Item i of lstCategories belongs to the category categoryIDs_[i].
+    QStringList categoryIDs_;
+    bool loaded_ = false;
+    bool discarded_ = false;
 };
 
 } // namespace vexo

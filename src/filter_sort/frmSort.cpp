@@ -1,19 +1,112 @@
 #include "filter_sort/frmSort.h"
 
+#include "filter_sort/mdTodoSort.h"
+#include "platform/MessageBoxService.h"
+#include "platform/Twips.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
 namespace vexo {
+
+namespace {
+
+const QString applicationTitle = QStringLiteral("VexoTODO");
+
+void place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    place(button, left, top, 1335, 375);
+    return button;
+}
+
+QGroupBox* addFrame(QWidget* parent, const QString& name, const QString& caption, int left) {
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(name);
+    place(frame, left, 60, 2295, 2295);
+    return frame;
+}
+
+} // namespace
 
 frmSort::frmSort(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
     setObjectName(QStringLiteral("frmSort"));
+    resize(toPixels(6345), toPixels(2475));
+    opt_ = addKeyOptions(addFrame(this, QStringLiteral("Frame2"), QStringLiteral(" Sort list fisrt by "), 60),
+                         QStringLiteral("opt"), 420);
+    opt2_ =
+        addKeyOptions(addFrame(this, QStringLiteral("Frame1"), QStringLiteral(" Sort list then by "), 2460),
+                      QStringLiteral("opt2"), 360);
+    opt_[mdTodoSort::byClass]->setChecked(true);
+    opt2_[mdTodoSort::byCategory]->setChecked(true);
+
+    QPushButton* ok = addButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), 4920, 1500);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &frmSort::cmdOK_Click);
+    connect(addButton(this, QStringLiteral("cmdClose"), QStringLiteral("Abort"), 4920, 1980),
+            &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void frmSort::setDOM(const xml::Document&) {}
+frmSort::KeyOptions frmSort::addKeyOptions(QGroupBox* frame, const QString& name, int firstTop) {
+    static const std::array<QString, keyCount> captions{QStringLiteral("Class"), QStringLiteral("Text"),
+                                                        QStringLiteral("Creation Date"),
+                                                        QStringLiteral("Category")};
+    KeyOptions options{};
+    for (int i = 0; i < keyCount; ++i) {
+        options[i] = new QRadioButton(captions[i], frame);
+        options[i]->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(i));
+        place(options[i], 300, firstTop + 420 * i, 1515, 255);
+    }
+    return options;
+}
 
-bool frmSort::isDiscarded() const {
-    return false;
+void frmSort::setDOM(const xml::Document& document) {
+    document_ = document;
 }
 
 void frmSort::showModal() {
+    if (!loaded_) {
+        onLoad();
+    }
     exec();
+}
+
+void frmSort::onLoad() {
+    loaded_ = true;
+    if (parentWidget() != nullptr) {
+        setWindowIcon(parentWidget()->windowIcon());
+    }
+    setWindowTitle(applicationTitle + QStringLiteral(" Sort Function"));
+}
+
+int frmSort::keyCode(const KeyOptions& options) {
+    for (int i = 0; i < keyCount; ++i) {
+        if (options[i]->isChecked()) {
+            return i;
+        }
+    }
+    return mdTodoSort::noKey;
+}
+
+void frmSort::cmdOK_Click() {
+    if (document_) {
+        mdTodoSort::sortTasks(*document_, keyCode(opt_), keyCode(opt2_), context_.messages);
+    } else {
+        context_.messages.showError(QStringLiteral("Sort-DOM-Error: No task list is open."));
+    }
+    accept();
+}
+
+void frmSort::closeEvent(QCloseEvent* event) {
+    // The close box sorts nothing and discards the dialog, unlike Abort.
+    discarded_ = true;
+    QDialog::closeEvent(event);
 }
 
 } // namespace vexo

@@ -22,7 +22,8 @@ QString toQtFilter(const QString& filter) {
 } // namespace
 
 FileDialogResult QtFileDialogService::show(const FileDialogRequest& request) {
-    QFileDialog dialog(QApplication::activeWindow(), request.title, request.initDir, toQtFilter(request.filter));
+    QFileDialog dialog(QApplication::activeWindow(), request.title, request.initDir,
+                       toQtFilter(request.filter));
     const bool save = request.mode == FileDialogMode::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

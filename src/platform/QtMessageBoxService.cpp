@@ -26,7 +26,8 @@ QMessageBox::Icon toQt(MessageIcon icon) {
 MessageAnswer QtMessageBoxService::show(const MessageBoxRequest& request) {
     const bool yesNo = request.buttons == MessageButtons::YesNo;
     QMessageBox box(toQt(request.icon), request.title, request.text,
-                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    QApplication::activeWindow());
     if (yesNo) {
         // The prompt has no way to stay: closing the box counts as No.
         box.setEscapeButton(QMessageBox::No);

@@ -1,13 +1,15 @@
 #include "support/TestDoubles.h"
 
 #include <QFile>
-
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QByteArray& bytes, std::ostream* out) {
+    *out << '"' << bytes.toStdString() << '"';
 }
 
 namespace vexo::test {
@@ -18,8 +20,8 @@ MessageAnswer ScriptedMessageBoxService::show(const MessageBoxRequest& request) 
         if (answerAllOk_ && request.buttons == MessageButtons::Ok) {
             return MessageAnswer::Ok;
         }
-        ADD_FAILURE() << "Unexpected message box \"" << request.title.toStdString() << "\": "
-                      << request.text.toStdString();
+        ADD_FAILURE() << "Unexpected message box \"" << request.title.toStdString()
+                      << "\": " << request.text.toStdString();
         return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     }
     Answer next = std::move(answers_.front());

@@ -12,7 +12,6 @@
 
 #include <QString>
 #include <QTemporaryDir>
-
 #include <deque>
 #include <functional>
 #include <iosfwd>
@@ -22,6 +21,7 @@
 
 // Readable QStrings in failure messages.
 void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QByteArray& bytes, std::ostream* out);
 
 namespace vexo::test {
 

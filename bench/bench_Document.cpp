@@ -1,0 +1,84 @@
+// Loading and saving a list of 10,000 tasks, each beside plain libxml2 on the same file.
+#include "platform/XmlDocument.h"
+#include "support/ListGenerator.h"
+
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+namespace {
+
+const QString& listPath() {
+    static const QString path = vexo::bench::writeGeneratedList({});
+    return path;
+}
+
+// Plain libxml2: the file's bytes read and parsed, nothing else. (xmlReadFile would go through
+// the external entity loader, which the program replaces with one that refuses everything.)
+xmlDocPtr plainParse() {
+    QFile file(listPath());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    return xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                         XML_PARSE_NONET);
+}
+
+void BM_PlainLibxml2Parse(benchmark::State& state) {
+    for (auto _ : state) {
+        xmlDocPtr doc = plainParse();
+        if (doc == nullptr) {
+            state.SkipWithError("parse failed");
+        }
+        xmlFreeDoc(doc);
+    }
+}
+BENCHMARK(BM_PlainLibxml2Parse)->Unit(benchmark::kMillisecond);
+
+void BM_LoadListFile(benchmark::State& state) {
+    for (auto _ : state) {
+        vexo::xml::Document document;
+        if (!document.load(listPath())) {
+            state.SkipWithError("load failed");
+        }
+        benchmark::DoNotOptimize(document);
+    }
+}
+BENCHMARK(BM_LoadListFile)->Unit(benchmark::kMillisecond);
+
+void BM_PlainLibxml2Serialise(benchmark::State& state) {
+    xmlDocPtr doc = plainParse();
+    for (auto _ : state) {
+        xmlChar* buffer = nullptr;
+        int size = 0;
+        xmlDocDumpMemoryEnc(doc, &buffer, &size, "iso-8859-1");
+        benchmark::DoNotOptimize(buffer);
+        xmlFree(buffer);
+    }
+    xmlFreeDoc(doc);
+}
+BENCHMARK(BM_PlainLibxml2Serialise)->Unit(benchmark::kMillisecond);
+
+void BM_SerialiseList(benchmark::State& state) {
+    vexo::xml::Document document;
+    document.load(listPath());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(document.serialize());
+    }
+}
+BENCHMARK(BM_SerialiseList)->Unit(benchmark::kMillisecond);
+
+// The whole save, with the temporary file, the flush to disk and the rename.
+void BM_SaveListFile(benchmark::State& state) {
+    vexo::xml::Document document;
+    document.load(listPath());
+    const QString target = listPath() + QStringLiteral(".saved.xml");
+    for (auto _ : state) {
+        document.save(target);
+    }
+}
+BENCHMARK(BM_SaveListFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

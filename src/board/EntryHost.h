@@ -1,0 +1,23 @@
+#pragma once
+
+namespace vexo {
+
+class vTodoEntry;
+
+// What a task entry asks of the window that holds it.
+class EntryHost {
+public:
+    virtual ~EntryHost() = default;
+    // Lays the whole board out again (a row may have changed its height).
+    virtual void resize_components() = 0;
+    virtual void listChanged() = 0;
+    virtual void noteDeletedTaskAvailable() = 0;
+    virtual void viewClassSelector(vTodoEntry& objEntry) = 0;
+    virtual void viewCategorySelector(vTodoEntry& objEntry) = 0;
+    // A key pressed in a subject box; true when the window acted on it (the key is consumed).
+    virtual bool Form_KeyDown(int keyCode, int shift) = 0;
+    // Escape in a subject box hands the focus back to the window.
+    virtual void focusWindow() = 0;
+};
+
+} // namespace vexo

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "board/TaskClasses.h"
+
+#include <QFrame>
+#include <array>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vexo {
+
+// The class pop-up picClassMenu: six tiles A, B, C | D, DONE, DELETE. A click on a tile or
+// one of its labels chooses that class; there is no other way to close it.
+class ClassSelectorPanel : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int designedLeft = 660;
+    static constexpr int designedTop = 120;
+    static constexpr int designedWidth = 5835;
+    static constexpr int designedHeight = 2955;
+
+    ClassSelectorPanel(const TaskClasses& classes, QWidget* area);
+    Q_DISABLE_COPY_MOVE(ClassSelectorPanel)
+
+Q_SIGNALS:
+    void classChosen(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The descriptions are read at start-up, after the panel was built.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    const TaskClasses& classes_;
+    std::array<QLabel*, TaskClasses::count> descriptions_{};
+};
+
+// The category pop-up picCategorySelector: the tree of the list's categories and Close.
+class CategorySelectorPanel : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int designedLeft = 5220;
+    static constexpr int designedTop = 1020;
+    static constexpr int designedWidth = 2655;
+    static constexpr int designedHeight = 4935;
+
+    explicit CategorySelectorPanel(QWidget* area);
+    Q_DISABLE_COPY_MOVE(CategorySelectorPanel)
+
+    QTreeWidget* tree() const { return tvCategories_; }
+
+Q_SIGNALS:
+    void categoryChosen(QTreeWidgetItem* node);
+
+private:
+    QTreeWidget* tvCategories_ = nullptr;
+    QPushButton* cmdCategorySelectorClose_ = nullptr;
+};
+
+} // namespace vexo

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "platform/XmlDocument.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QFont;
+class QLabel;
+class QTextEdit;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace vexo {
+
+class EntryHost;
+
+// One row of the task board: class label, tick, subject box and category label on the row
+// panel pb, which lives on the board panel. Every edit goes straight into the bound TASK
+// element. The subject box holds "\n" line breaks; the entry speaks CR LF to everyone else.
+class vTodoEntry : public QObject {
+    Q_OBJECT
+public:
+    // Creates the row panel on the board panel and runs the entry's Load.
+    vTodoEntry(AppContext& context, EntryHost& host, QWidget* boardPanel);
+    ~vTodoEntry() override;
+    Q_DISABLE_COPY_MOVE(vTodoEntry)
+
+    // The entry's Load: class A, empty text (laid out and marked as a change), "Not specified".
+    // The window stores the entry first, so that the layout this triggers finds it.
+    void load();
+
+    void setHeight(int h);
+    void setTaskDOMElement(const xml::Node& el);
+    void autoResize();
+    bool isChanged() const { return entryChanged_; }
+    void setAsNotChanged() { entryChanged_ = false; }
+    void setClass(const QString& s);
+    QString getClass() const;
+    bool isSetAsDeleted() const;
+    void setCategoryFromTVNode(const QTreeWidgetItem& node);
+    void setCategory(const QString& id);
+    QString getCategoryID() const { return categoryID_; }
+    void setDescription(const QString& text);
+    QString getDescription() const;
+    void setFocusA();
+    // Display lines of a subject box at its width, the empty line after a final break counted.
+    int getTextBoxLines(const QTextEdit& txtBoxObj) const;
+    void updateClassColors();
+
+    // The row panel and its geometry on the board, in twips.
+    QWidget* panel() const { return pb_; }
+    int rowHeight() const { return height_; }
+    int rowTop() const { return top_; }
+    void placeRow(int left, int top);
+    const xml::Node& taskElement() const { return taskElement_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls(QWidget* boardPanel);
+    void setSubjectText(const QString& text);
+    void onSubjectChanged();
+    void writeTaskChild(const QString& name, const QString& text);
+
+    AppContext& context_;
+    EntryHost& host_;
+    QPointer<QWidget> pb_;
+    QLabel* lblClass_ = nullptr;
+    QLabel* pbCheck_ = nullptr;
+    QTextEdit* txtSubject_ = nullptr;
+    QLabel* lblCategory_ = nullptr;
+
+    QString categoryID_;
+    bool entryChanged_ = false;
+    xml::Node taskElement_;
+    xml::Node lastChild_;
+
+    int height_ = 0;
+    int top_ = -1;
+    int left_ = -1;
+    // The line count of the subject box, valid until its text or width changes.
+    int cachedLines_ = 0;
+    int cachedWidth_ = -1;
+    bool linesValid_ = false;
+    bool settingText_ = false;
+};
+
+// Display lines of a plain text laid out in a font at a line width in pixels.
+int countDisplayLines(const QStringList& paragraphs, const QFont& font, int lineWidth);
+
+} // namespace vexo

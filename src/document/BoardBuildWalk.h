@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/XmlDocument.h"
+
+#include <QString>
+
+namespace vexo {
+
+class Clock;
+
+// What the board build does to the board, step by step; the main window implements it.
+class BoardBuildTarget {
+public:
+    virtual ~BoardBuildTarget() = default;
+    // The category table and the filter dialog get the document being shown.
+    virtual void bindDocument(const xml::Document& listDOM) = 0;
+    // Every entry of the previous build is discarded.
+    virtual void clearBoard() = 0;
+    virtual void showTitle(const xml::Node& titleElement) = 0;
+    // A new, empty entry at the end of the board; false when the board is full.
+    virtual bool addEntry() = 0;
+    // The fill of the entry just added, in this order.
+    virtual void setTaskDOMElement(const xml::Node& task) = 0;
+    virtual void setClass(const QString& classText) = 0;
+    virtual void setCategory(const QString& categoryId) = 0;
+    virtual void setDescription(const QString& text) = 0;
+    virtual void setAsNotChanged() = 0;
+    // After each task: whether a hidden task was met so far in this build.
+    virtual void setHiddenTasksMet(bool hidden) = 0;
+    // TASKS has no child at all.
+    virtual void showNoTasks() = 0;
+};
+
+// The walk of the board build over listDOM: checks the structure, stamps tasks without CDate,
+// counts hidden tasks and fills one entry per shown task, in document order. Once the board is
+// full the further shown tasks get no entry (the board reports the limit once). A malformed
+// document throws (xml::XmlError, std::exception) with what was done so far left in place.
+void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target);
+
+} // namespace vexo

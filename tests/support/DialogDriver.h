@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace vexo::test {
+
+// Runs open(), which shows a dialog modally, and plays steps() once that dialog is the active
+// modal widget. Steps must close the dialog; one still open afterwards fails the test and is
+// closed so the test cannot hang. Returns whether the steps ran.
+bool whileModal(QWidget& dialog, const std::function<void()>& open, const std::function<void()>& steps);
+
+} // namespace vexo::test
