@@ -1,15 +1,144 @@
 #include "export/frmExport.h"
 
+#include "export/HtmlExport.h"
+#include "export/IcsExport.h"
+#include "export/TextExport.h"
+#include "platform/FileDialogService.h"
+#include "platform/ProgramInfo.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <exception>
+
 namespace vexo {
+
+namespace {
+
+struct ExportType {
+    const char16_t* name; // the option's caption, also used in the save dialog
+    const char16_t* extension;
+};
+
+// In the order of the option buttons and of the checks made by OK.
+constexpr std::array<ExportType, 3> exportTypes{{
+    {u"Text File", u"txt"},
+    {u"HTML File", u"html"},
+    {u"Mozilla Calendar File", u"ics"},
+}};
+
+constexpr int htmlType = 1;
+
+const QString pathKey = QStringLiteral("Path");
+
+QString folderSection(const QString& extension) {
+    return QStringLiteral("FileExp") + extension;
+}
+
+void placeTwips(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+} // namespace
 
 frmExport::frmExport(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
     setObjectName(QStringLiteral("frmExport"));
+    setWindowTitle(QStringLiteral("VexoTODO Data Export"));
+    if (owner != nullptr) {
+        setWindowIcon(owner->windowIcon());
+    }
+    resize(toPixels(4680), toPixels(1635));
+
+    Label1_ = new QLabel(QStringLiteral("Export data as "), this);
+    Label1_->setObjectName(QStringLiteral("Label1"));
+    placeTwips(Label1_, 180, 120, 2775, 195);
+
+    for (int i = 0; i < typeCount; ++i) {
+        // Siblings of one parent form one exclusive group.
+        auto* option = new QRadioButton(QString::fromUtf16(exportTypes.at(i).name), this);
+        option->setObjectName(QStringLiteral("optExportType(%1)").arg(i));
+        placeTwips(option, 180, 480 + 360 * i, 2835, 315);
+        optExportType_.at(i) = option;
+    }
+    optExportType_.at(htmlType)->setChecked(true);
+
+    cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    placeTwips(cmdOK_, 3240, 660, 1335, 375);
+    connect(cmdOK_, &QPushButton::clicked, this, &frmExport::cmdOK_Click);
+
+    cmdClose_ = new QPushButton(QStringLiteral("Abort"), this);
+    cmdClose_->setObjectName(QStringLiteral("cmdClose"));
+    placeTwips(cmdClose_, 3240, 1140, 1335, 375);
+    connect(cmdClose_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void frmExport::setDOM(const xml::Document&) {}
+void frmExport::setDOM(const xml::Document& document) {
+    exportDOM_ = document;
+}
 
 void frmExport::showModal() {
+    // Every showing starts with HTML; the previous choice is not kept.
+    optExportType_.at(htmlType)->setChecked(true);
     exec();
+}
+
+void frmExport::cmdOK_Click() {
+    if (exporting_) {
+        return;
+    }
+    exporting_ = true;
+    for (int type = 0; type < typeCount; ++type) {
+        const ExportType& row = exportTypes.at(type);
+        if (optExportType_.at(type)->isChecked() &&
+            chooseExportFile(QString::fromUtf16(row.extension), QString::fromUtf16(row.name))) {
+            runWriter(type);
+        }
+    }
+    exporting_ = false;
+    accept();
+}
+
+bool frmExport::chooseExportFile(const QString& extension, const QString& typeName) {
+    const QString section = folderSection(extension);
+    FileDialogRequest request;
+    request.mode = FileDialogMode::Save;
+    request.initDir = context_.settings.read(section, pathKey, context_.program.applicationDir());
+    request.filter = typeName + QStringLiteral(" (*.") + extension + QStringLiteral(")|*.") + extension;
+    request.title = QStringLiteral("Export file as ") + typeName;
+    request.fileName = QString(); // no name is proposed
+    FileDialogResult result;
+    try {
+        result = context_.fileDialog.show(request);
+    } catch (const std::exception&) {
+        // A dialog that fails reports no name; the writer then says the file cannot be made.
+        result = {false, QString(), QString()};
+    }
+    if (result.cancelled) {
+        return false;
+    }
+    exportTargetPath_ = result.fileName;
+    // The folder keeps its final separator.
+    context_.settings.write(section, pathKey,
+                            result.fileName.left(result.fileName.size() - result.fileTitle.size()));
+    return true;
+}
+
+void frmExport::runWriter(int type) {
+    switch (type) {
+    case 0:
+        exportText(exportDOM_, context_.categories, exportTargetPath_, context_.messages);
+        break;
+    case htmlType:
+        exportHTML(exportDOM_, context_.categories, context_.classes, exportTargetPath_, context_.clock,
+                   context_.messages);
+        break;
+    default:
+        exportICS(exportDOM_, context_.categories, exportTargetPath_, context_.messages);
+        break;
+    }
 }
 
 } // namespace vexo

@@ -4,11 +4,17 @@
 #include "platform/XmlDocument.h"
 
 #include <QDialog>
+#include <array>
 
-#include <optional>
+class QLabel;
+class QPushButton;
+class QRadioButton;
 
 namespace vexo {
 
+// The export dialog: the user picks plain text, HTML or iCalendar, then the target file in a
+// save dialog that opens in the folder last used for that type; the writer of the type runs
+// and the dialog closes, whatever came of it. The list is only read.
 class frmExport : public QDialog {
     Q_OBJECT
 public:
@@ -21,7 +27,22 @@ public:
     void showModal();
 
 private:
+    static constexpr int typeCount = 3;
+
+    void cmdOK_Click();
+    // Asks for the target file; false when the user cancelled.
+    bool chooseExportFile(const QString& extension, const QString& typeName);
+    void runWriter(int type);
+
     AppContext& context_;
+    xml::Document exportDOM_;
+    QString exportTargetPath_;
+    QLabel* Label1_ = nullptr;
+    std::array<QRadioButton*, typeCount> optExportType_{};
+    QPushButton* cmdOK_ = nullptr;
+    QPushButton* cmdClose_ = nullptr;
+    // The save dialog and the writers' message boxes run nested event loops.
+    bool exporting_ = false;
 };
 
 } // namespace vexo

@@ -3,27 +3,59 @@
 #include "platform/XmlDocument.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace vexo {
 
 namespace {
 
-constexpr qsizetype flushThreshold = 1 << 16;
+constexpr std::size_t flushThreshold = 1 << 16;
+constexpr char32_t invalidCodePoint = 0xFFFFFFFF;
+// The longest form of one character: a reference such as "&#1114111;".
+constexpr std::size_t longestCharacter = 10;
 
 [[noreturn]] void fail(const QFile& file, const QString& reason) {
     throw xml::XmlError(QStringLiteral("The file %1 cannot be written: %2").arg(file.fileName(), reason));
 }
 
+// One UTF-8 sequence starting at a byte >= 0x80; advances p past it.
+char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char lead = *p++;
+    int continuation = 0;
+    char32_t codePoint = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        continuation = 1;
+        codePoint = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        continuation = 2;
+        codePoint = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        continuation = 3;
+        codePoint = lead & 0x07;
+    } else {
+        return invalidCodePoint;
+    }
+    for (; continuation > 0; --continuation) {
+        if (p == end || (*p & 0xC0) != 0x80) {
+            return invalidCodePoint;
+        }
+        codePoint = (codePoint << 6) | (*p++ & 0x3F);
+    }
+    return codePoint > 0x10FFFF ? invalidCodePoint : codePoint;
+}
+
 } // namespace
 
-Latin1LineWriter::Latin1LineWriter(const QString& path) : file_(path) {
+Latin1LineWriter::Latin1LineWriter(const QString& path, Unmappable unmappable)
+    : file_(path), buffer_(flushThreshold + 1024), unmappable_(unmappable) {
     if (QFileInfo(path).isDir()) {
         fail(file_, QStringLiteral("it is a folder."));
     }
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         fail(file_, file_.errorString());
     }
-    buffer_.reserve(flushThreshold + 1024);
 }
 
 Latin1LineWriter::~Latin1LineWriter() {
@@ -36,26 +68,95 @@ Latin1LineWriter::~Latin1LineWriter() {
     }
 }
 
-void Latin1LineWriter::writeLine(QStringView line) {
-    const qsizetype start = buffer_.size();
-    buffer_.resize(start + line.size() + 2);
-    char* out = buffer_.data() + start;
-    for (const QChar c : line) {
-        *out++ = c.unicode() < 256 ? static_cast<char>(c.unicode()) : '?';
+char* Latin1LineWriter::space(std::size_t n) {
+    if (used_ + n > buffer_.size()) {
+        buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
     }
-    *out++ = '\r';
-    *out = '\n';
-    if (buffer_.size() >= flushThreshold) {
+    return buffer_.data() + used_;
+}
+
+void Latin1LineWriter::writeLine(QStringView line) {
+    append(line);
+    endLine();
+}
+
+void Latin1LineWriter::appendLatin1(QByteArrayView text) {
+    char* out = space(text.size());
+    if (!text.isEmpty()) {
+        std::memcpy(out, text.data(), text.size());
+    }
+    used_ += text.size();
+}
+
+void Latin1LineWriter::append(QStringView text) {
+    char* const start = space(text.size() * longestCharacter);
+    char* out = start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 256) {
+            *out++ = static_cast<char>(c.unicode());
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            // A character beyond the BMP is one character, not one per UTF-16 half.
+            out = appendUnmappable(out, QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else {
+            out = appendUnmappable(out, c.isSurrogate() ? invalidCodePoint : c.unicode());
+        }
+    }
+    used_ += out - start;
+}
+
+void Latin1LineWriter::appendUtf8(QByteArrayView text) {
+    // No character takes more bytes here than longestCharacter per byte of its UTF-8 form.
+    char* const start = space(text.size() * longestCharacter);
+    char* out = start;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *out++ = static_cast<char>(*p++);
+            continue;
+        }
+        const char32_t codePoint = decodeUtf8(p, end);
+        if (codePoint < 256) {
+            *out++ = static_cast<char>(codePoint);
+        } else {
+            out = appendUnmappable(out, codePoint);
+        }
+    }
+    used_ += out - start;
+}
+
+char* Latin1LineWriter::appendUnmappable(char* out, char32_t codePoint) const {
+    // Half a surrogate pair or a broken sequence names no character.
+    if (unmappable_ == Unmappable::QuestionMark || codePoint == invalidCodePoint) {
+        *out++ = '?';
+        return out;
+    }
+    *out++ = '&';
+    *out++ = '#';
+    out = std::to_chars(out, out + 7, static_cast<std::uint32_t>(codePoint)).ptr;
+    *out++ = ';';
+    return out;
+}
+
+void Latin1LineWriter::endLine() {
+    char* out = space(2);
+    out[0] = '\r';
+    out[1] = '\n';
+    used_ += 2;
+    if (used_ >= flushThreshold) {
         flush();
     }
 }
 
 void Latin1LineWriter::flush() {
-    if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size()) {
-        buffer_.clear();
+    const auto size = static_cast<qint64>(used_);
+    const bool written = size == 0 || file_.write(buffer_.data(), size) == size;
+    used_ = 0;
+    if (!written) {
         fail(file_, file_.errorString());
     }
-    buffer_.clear();
 }
 
 void Latin1LineWriter::close() {

@@ -1,31 +1,49 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <vector>
 
 namespace vexo {
 
 // Writes single-byte (ISO-8859-1) text line by line, each line ending with CR LF, into a file
-// that it creates or replaces. Characters outside ISO-8859-1 become one '?' each; callers
-// that want another form (character references) convert before writing.
+// that it creates or replaces. Characters outside ISO-8859-1 become one '?' each, or numeric
+// character references (&#8364;) for a page that can hold them.
 // What was written before a failure stays in the file. Failures throw xml::XmlError.
 class Latin1LineWriter {
 public:
-    explicit Latin1LineWriter(const QString& path);
+    enum class Unmappable { QuestionMark, CharacterReference };
+
+    explicit Latin1LineWriter(const QString& path, Unmappable unmappable = Unmappable::QuestionMark);
     ~Latin1LineWriter();
     Latin1LineWriter(const Latin1LineWriter&) = delete;
     Latin1LineWriter& operator=(const Latin1LineWriter&) = delete;
 
     void writeLine(QStringView line);
+
+    // A line made of pieces, so that loops over many lines need not build each line first;
+    // endLine() ends it.
+    void append(QStringView text);
+    // Text that is ISO-8859-1 already, such as fixed ASCII texts.
+    void appendLatin1(QByteArrayView text);
+    void appendUtf8(QByteArrayView text);
+    void endLine();
+
     // Flushes and closes; a failure to reach the file is reported here.
     void close();
 
 private:
+    // Room for n more bytes at the end of the buffer.
+    char* space(std::size_t n);
+    char* appendUnmappable(char* out, char32_t codePoint) const;
     void flush();
 
     QFile file_;
-    QByteArray buffer_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    Unmappable unmappable_;
 };
 
 } // namespace vexo

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -378,6 +379,55 @@ Node NodeList::item(int index) const {
         child = child->next;
     }
     return index < 0 ? Node() : parent_.wrap(child);
+}
+
+// ---- ChildTextReader ----------------------------------------------------------------------
+
+ChildTextReader::ChildTextReader(std::initializer_list<const char*> names)
+    : interned_(names.size()), found_(names.size()), copies_(names.size()) {
+    for (const char* name : names) {
+        names_.emplace_back(name);
+    }
+}
+
+void ChildTextReader::read(const Node& element) {
+    element_ = element.checked();
+    std::fill(found_.begin(), found_.end(), nullptr);
+    std::size_t missing = names_.size();
+    for (xmlNodePtr child = element_->type == XML_ELEMENT_NODE ? element_->children : nullptr;
+         child != nullptr && missing > 0; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            // A parsed document keeps one copy of each name, so most names match by address.
+            if (found_[i] == nullptr &&
+                (child->name == interned_[i] || xmlStrEqual(child->name, utf8(names_[i])))) {
+                interned_[i] = child->name;
+                found_[i] = child;
+                --missing;
+                break;
+            }
+        }
+    }
+}
+
+QByteArrayView ChildTextReader::requireText(std::size_t i) {
+    xmlNodePtr child = found_.at(i);
+    if (child == nullptr) {
+        throw XmlError(QStringLiteral("The element %1 has no child element %2.")
+                           .arg(fromXml(element_->name), QString::fromUtf8(names_[i])));
+    }
+    if (child->children == nullptr) {
+        return {};
+    }
+    if (child->children == child->last && child->children->type == XML_TEXT_NODE) {
+        return QByteArrayView(reinterpret_cast<const char*>(child->children->content));
+    }
+    xmlChar* content = xmlNodeGetContent(child);
+    copies_[i] = QByteArray(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+    return copies_[i];
 }
 
 // ---- Document -----------------------------------------------------------------------------

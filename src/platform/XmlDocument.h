@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -72,6 +74,7 @@ public:
 private:
     friend class Document;
     friend class NodeList;
+    friend class ChildTextReader;
     Node(std::shared_ptr<DocumentData> doc, _xmlNode* node);
     _xmlNode* checked() const;
     Node wrap(_xmlNode* node) const;
@@ -92,6 +95,28 @@ private:
     friend class Node;
     explicit NodeList(Node parent) : parent_(std::move(parent)) {}
     Node parent_;
+};
+
+// Reads the texts of chosen children of one element after another, in one walk over each
+// element's children and without copies: for loops over every task of a list that only read.
+// A text is a view of UTF-8 bytes held by the document (or by the reader, when an element's
+// content is more than one text node) and stays valid until the next read() or a change of
+// the document. The element read must outlive its texts.
+class ChildTextReader {
+public:
+    // The names of the child elements wanted; of children sharing a name, the first counts.
+    ChildTextReader(std::initializer_list<const char*> names);
+
+    void read(const Node& element);
+    // The text of the child named names[i]; a missing child is an XmlError naming it.
+    QByteArrayView requireText(std::size_t i);
+
+private:
+    std::vector<QByteArray> names_;
+    std::vector<const unsigned char*> interned_;
+    std::vector<_xmlNode*> found_;
+    std::vector<QByteArray> copies_;
+    _xmlNode* element_ = nullptr;
 };
 
 // A handle to one XML document (shared: copies refer to the same document).

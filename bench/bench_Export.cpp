@@ -1,0 +1,160 @@
+// Each writer on a generated list of 10,000 visible tasks in 50 categories, beside the anchor:
+// the same bytes written to the same folder with one buffered write.
+#include "board/TaskClasses.h"
+#include "categories/CategoryTable.h"
+#include "export/HtmlExport.h"
+#include "export/IcsExport.h"
+#include "export/TextExport.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxService.h"
+#include "platform/XmlDocument.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <functional>
+
+namespace {
+
+using namespace vexo;
+
+constexpr int taskCount = 10000;
+constexpr int categoryCount = 50;
+
+class FailingMessages : public MessageBoxService {
+public:
+    MessageAnswer show(const MessageBoxRequest& request) override {
+        failures += request.text + u'\n';
+        return MessageAnswer::Ok;
+    }
+    QString failures;
+};
+
+class FixedDateClock : public Clock {
+public:
+    QDate currentDate() const override { return {2008, 2, 9}; }
+    QTime currentTime() const override { return {14, 5, 9}; }
+    QString shortDate(const QDate& date) const override {
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    }
+};
+
+QByteArray generatedList() {
+    QByteArray xml = "<VexoTaskList Version=\"V1.1\"><Title>Generated list</Title><CATEGORIES>";
+    for (int c = 1; c <= categoryCount; ++c) {
+        xml += "<CAT BG=\"" + QByteArray::number(c * 300001 % 16777216) + "\" FG=\"0\" ID=\"id" +
+               QByteArray::number(c) + "\">Category " + QByteArray::number(c) + "</CAT>";
+    }
+    xml += "</CATEGORIES><TASKS>";
+    const char* classes[] = {"A", "B", "C", "D", "E"};
+    for (int t = 1; t <= taskCount; ++t) {
+        QByteArray description = "Task " + QByteArray::number(t) + ": call the supplier about order " +
+                                 QByteArray::number(t * 7) + " and confirm the delivery date";
+        if (t % 4 == 0) {
+            description += "&lt;/BR&gt;second line: check the invoice for the \xC3\xA4nderung";
+        }
+        xml += QByteArray("<TASK><Class>") + classes[t % 5] + "</Class><CategoryID>id" +
+               QByteArray::number(t % (categoryCount + 1)) + "</CategoryID><CDate>20080209140509_" +
+               QByteArray::number(t).rightJustified(4, '0') + "</CDate><Description>" + description +
+               "</Description><isVisible>1</isVisible></TASK>";
+    }
+    xml += "</TASKS></VexoTaskList>";
+    return xml;
+}
+
+struct Fixture {
+    Fixture() {
+        document.loadXml(generatedList());
+        categories.setCategoriesDOMElement(document);
+    }
+    QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir folder;
+    xml::Document document;
+    CategoryTable categories;
+    TaskClasses classes;
+    FixedDateClock clock;
+    FailingMessages messages;
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+using Writer = std::function<void(Fixture&, const QString&)>;
+
+void runWriter(benchmark::State& state, const Writer& writer, const char* name) {
+    Fixture& f = fixture();
+    const QString target = f.path(name);
+    for (auto _ : state) {
+        writer(f, target);
+    }
+    if (!f.messages.failures.isEmpty()) {
+        state.SkipWithError(f.messages.failures.toStdString().c_str());
+    }
+    state.counters["bytes"] = static_cast<double>(QFile(target).size());
+}
+
+// The anchor: the bytes the writer produced, written again with one buffered write.
+void runAnchor(benchmark::State& state, const Writer& writer, const char* name) {
+    Fixture& f = fixture();
+    const QString source = f.path(name);
+    writer(f, source);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no export to compare with");
+        return;
+    }
+    const QByteArray bytes = in.readAll();
+    const QString target = source + QStringLiteral(".anchor");
+    for (auto _ : state) {
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+            state.SkipWithError("anchor write failed");
+            break;
+        }
+        out.close();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+const Writer text = [](Fixture& f, const QString& path) {
+    exportText(f.document, f.categories, path, f.messages);
+};
+const Writer html = [](Fixture& f, const QString& path) {
+    exportHTML(f.document, f.categories, f.classes, path, f.clock, f.messages);
+};
+const Writer ics = [](Fixture& f, const QString& path) {
+    exportICS(f.document, f.categories, path, f.messages);
+};
+
+void BM_TextExport(benchmark::State& state) {
+    runWriter(state, text, "list.txt");
+}
+void BM_TextAnchor(benchmark::State& state) {
+    runAnchor(state, text, "anchor.txt");
+}
+void BM_HtmlExport(benchmark::State& state) {
+    runWriter(state, html, "list.html");
+}
+void BM_HtmlAnchor(benchmark::State& state) {
+    runAnchor(state, html, "anchor.html");
+}
+void BM_IcsExport(benchmark::State& state) {
+    runWriter(state, ics, "list.ics");
+}
+void BM_IcsAnchor(benchmark::State& state) {
+    runAnchor(state, ics, "anchor.ics");
+}
+
+} // namespace
+
+BENCHMARK(BM_TextExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsAnchor)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,27 @@
+# The program reads its files beside its executable, so it is installed as a program folder
+# <prefix>/lib/vexotodo with a link <prefix>/bin/vexotodo pointing into it.
+set(VEXO_PROGRAM_DIR lib/vexotodo)
+
+install(TARGETS vexotodo RUNTIME DESTINATION ${VEXO_PROGRAM_DIR})
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/classes.dat DESTINATION ${VEXO_PROGRAM_DIR})
+
+set(VEXO_LINK_DIR ${CMAKE_BINARY_DIR}/install-links)
+file(MAKE_DIRECTORY ${VEXO_LINK_DIR})
+file(CREATE_LINK ../${VEXO_PROGRAM_DIR}/vexotodo ${VEXO_LINK_DIR}/vexotodo SYMBOLIC)
+install(FILES ${VEXO_LINK_DIR}/vexotodo DESTINATION bin)
+
+install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.svg
+        DESTINATION share/icons/hicolor/scalable/apps)
+
+set(CPACK_PACKAGE_NAME vexotodo)
+set(CPACK_PACKAGE_VENDOR "VexoTODO developers")
+set(CPACK_PACKAGE_CONTACT "VexoTODO developers <developers@vexotodo.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop to-do list organiser")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

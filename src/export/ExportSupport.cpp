@@ -1,0 +1,73 @@
+#include "export/ExportSupport.h"
+
+#include "document/mdStringMask.h"
+#include "export/HtmlExport.h"
+#include "platform/Latin1LineWriter.h"
+#include "platform/MessageBoxService.h"
+
+#include <cstring>
+#include <exception>
+
+namespace vexo::exportSupport {
+
+void runReported(const QString& prefix, MessageBoxService& messages, const std::function<void()>& body) {
+    QString failure;
+    try {
+        body();
+        return;
+    } catch (const xml::XmlError& error) {
+        failure = error.description();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    messages.showError(prefix + failure);
+}
+
+namespace {
+
+// The next "</BR>" from `from` on, or -1; a plain scan, as descriptions are short.
+qsizetype findLineBreakMarker(QByteArrayView text, qsizetype from) {
+    static const QByteArray marker = mdStringMask::lineBreakMarker.toUtf8();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin + from; end - p >= marker.size(); ++p) {
+        p = static_cast<const char*>(std::memchr(p, '<', end - p));
+        if (p == nullptr || end - p < marker.size()) {
+            return -1;
+        }
+        if (std::memcmp(p, marker.constData(), marker.size()) == 0) {
+            return p - begin;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void appendReplacingLineBreaks(Latin1LineWriter& out, QByteArrayView description,
+                               QByteArrayView replacement) {
+    const qsizetype markerSize = mdStringMask::lineBreakMarker.size();
+    qsizetype from = 0;
+    for (qsizetype at = findLineBreakMarker(description, 0); at >= 0;
+         at = findLineBreakMarker(description, from)) {
+        out.appendUtf8(description.sliced(from, at - from));
+        out.appendLatin1(replacement);
+        from = at + markerSize;
+    }
+    out.appendUtf8(description.sliced(from));
+}
+
+const ExportCategory& CategoryLooks::look(QByteArrayView id) {
+    // A key over the document's bytes, copied only when it is stored.
+    const QByteArray key = QByteArray::fromRawData(id.data(), id.size());
+    auto found = looks_.constFind(key);
+    if (found == looks_.constEnd()) {
+        const CategoryLook look = table_.getParamByCategoryID(QString::fromUtf8(id));
+        found = looks_.insert(QByteArray(id.data(), id.size()),
+                              {look, look.caption.toUtf8(), colorToHTML(look.foreground).toLatin1(),
+                               colorToHTML(look.background).toLatin1()});
+    }
+    return *found;
+}
+
+} // namespace vexo::exportSupport

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "categories/CategoryTable.h"
+#include "platform/XmlDocument.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <functional>
+
+namespace vexo {
+
+class Latin1LineWriter;
+class MessageBoxService;
+
+namespace exportSupport {
+
+// Runs one export; a failure ends it and is shown as prefix + description. The body's own
+// locals (the open file among them) are gone by then, so what was written is on disk.
+void runReported(const QString& prefix, MessageBoxService& messages, const std::function<void()>& body);
+
+// Appends a stored description with every line-break marker "</BR>" replaced, straight from
+// the document's bytes (the same result as mdStringMask, without a copy per task).
+void appendReplacingLineBreaks(Latin1LineWriter& out, QByteArrayView description, QByteArrayView replacement);
+
+// A category as the exports write it.
+struct ExportCategory {
+    CategoryLook look;
+    QByteArray captionUtf8;
+    QByteArray foregroundHtml; // RRGGBB
+    QByteArray backgroundHtml;
+};
+
+// The category table's answers for one export. The list does not change while it is being
+// written, so each identifier is looked up once; a look-up that fails is not kept and fails
+// again at the next task that asks, exactly as the table itself would.
+class CategoryLooks {
+public:
+    explicit CategoryLooks(const CategoryTable& table) : table_(table) {}
+    // The identifier as the document's UTF-8 bytes.
+    const ExportCategory& look(QByteArrayView id);
+
+private:
+    const CategoryTable& table_;
+    QHash<QByteArray, ExportCategory> looks_;
+};
+
+} // namespace exportSupport
+} // namespace vexo

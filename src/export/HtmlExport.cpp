@@ -1,0 +1,137 @@
+#include "export/HtmlExport.h"
+
+#include "board/TaskClasses.h"
+#include "document/TaskListDocument.h"
+#include "export/ExportSupport.h"
+#include "platform/Clock.h"
+#include "platform/Latin1LineWriter.h"
+#include "platform/MessageBoxService.h"
+
+#include <array>
+
+namespace vexo {
+
+namespace {
+
+constexpr std::int32_t black = 0;
+
+using ColorDigits = std::array<char, 6>;
+
+ColorDigits colorDigits(std::int32_t value) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto bits = static_cast<std::uint32_t>(value);
+    ColorDigits digits{'0', '0', '0', '0', '0', '0'};
+    // More than six digits (above 0x00FFFFFF, every negative value) gives black.
+    if (bits > 0x00FFFFFF) {
+        return digits;
+    }
+    // 0x00BBGGRR becomes RRGGBB.
+    for (int byte = 0; byte < 3; ++byte) {
+        const std::uint32_t component = (bits >> (8 * byte)) & 0xFF;
+        digits.at(2 * byte) = hex[component >> 4];
+        digits.at(2 * byte + 1) = hex[component & 0xF];
+    }
+    return digits;
+}
+
+void writeLine(Latin1LineWriter& out, QByteArrayView line) {
+    out.appendLatin1(line);
+    out.endLine();
+}
+
+void writePageTop(Latin1LineWriter& out, const QString& title) {
+    writeLine(out, "<html>");
+    writeLine(out, "<head>");
+    writeLine(out, "<title>VexoDODO</title>");
+    writeLine(out, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
+    writeLine(out, "</head>");
+    writeLine(out, "<body bgcolor=\"#FFFFFF\" text=\"#000000\">");
+    writeLine(out, "<p><font face=\"Arial, Helvetica, sans-serif\">VexoTODO Task List</font></p>");
+    out.appendLatin1("<p><font face=\"Arial, Helvetica, sans-serif\">Title: <b>");
+    out.append(title);
+    writeLine(out, "</b></font></p>");
+    writeLine(out,
+              "<table width=\"100%\" border=\"0\" cellspacing=\"1\" cellpadding=\"3\" bgcolor=\"#000000\">");
+}
+
+void writeRow(Latin1LineWriter& out, const ColorDigits& classColor, QByteArrayView classText,
+              QByteArrayView description, const exportSupport::ExportCategory& category) {
+    writeLine(out, "  <tr> ");
+    out.appendLatin1("    <td width=\"30\" bgcolor=\"#");
+    out.appendLatin1(QByteArrayView(classColor.data(), classColor.size()));
+    writeLine(out, "\"> ");
+    out.appendLatin1("      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\"><b><font "
+                     "color=\"#FFFFFF\">");
+    out.appendUtf8(classText);
+    writeLine(out, "</font></b></font></div>");
+    writeLine(out, "    </td>");
+    out.appendLatin1("    <td bgcolor=\"#FFFFFF\"><font face=\"Arial, Helvetica, sans-serif\">");
+    out.appendUtf8(description);
+    writeLine(out, "</font></td>");
+    out.appendLatin1("    <td width=\"120\" bgcolor=\"#");
+    out.appendLatin1(category.backgroundHtml);
+    writeLine(out, "\"> ");
+    out.appendLatin1("      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\" color=\"#");
+    out.appendLatin1(category.foregroundHtml);
+    out.appendLatin1("\">");
+    out.appendUtf8(category.captionUtf8);
+    writeLine(out, "</font></div>");
+    writeLine(out, "    </td>");
+    writeLine(out, "  </tr>");
+}
+
+} // namespace
+
+QString colorToHTML(std::int32_t value) {
+    const ColorDigits digits = colorDigits(value);
+    return QString::fromLatin1(digits.data(), digits.size());
+}
+
+std::int32_t getClassColor(const QString& classText, const TaskClasses& classes,
+                           MessageBoxService& messages) {
+    const int index = TaskClasses::classIndex(classText);
+    if (index == TaskClasses::deleteIndex) {
+        return black; // the class table's colour of F is not used here
+    }
+    if (index < 0 || index > TaskClasses::doneIndex) {
+        messages.showError(QStringLiteral("Error in frmExport.getClassColor: Index out of range. "));
+        return black;
+    }
+    return classes.color(index);
+}
+
+void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories, const TaskClasses& classes,
+                const QString& targetPath, const Clock& clock, MessageBoxService& messages) {
+    exportSupport::runReported(QStringLiteral("HTML-Export-Error: "), messages, [&] {
+        const xml::Node root = exportDOM.requireChild(tags::root);
+        const QString title = root.requireChild(tags::title).text();
+        Latin1LineWriter out(targetPath, Latin1LineWriter::Unmappable::CharacterReference);
+        writePageTop(out, title);
+        exportSupport::CategoryLooks looks(categories);
+        enum Field { Visible, Class, Category, Description };
+        xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "Description"};
+        for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
+            fields.read(task);
+            if (fields.requireText(Visible) != "1") {
+                continue;
+            }
+            const QByteArrayView taskClass = fields.requireText(Class);
+            const QByteArrayView categoryId = fields.requireText(Category);
+            const QByteArrayView description = fields.requireText(Description);
+            const exportSupport::ExportCategory& category = looks.look(categoryId);
+            const ColorDigits classColor =
+                colorDigits(getClassColor(QString::fromUtf8(taskClass), classes, messages));
+            writeRow(out, classColor, taskClass == "E" ? QByteArrayView("&radic;") : taskClass, description,
+                     category);
+        }
+        writeLine(out, "</table>");
+        out.appendLatin1("<p><font face=\"Arial, Helvetica, sans-serif\">Date: <i>");
+        out.append(clock.shortDate(clock.currentDate()));
+        writeLine(out, "</i></font></p>");
+        writeLine(out, "</body>");
+        writeLine(out, "</html>");
+        out.close();
+    });
+}
+
+} // namespace vexo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/XmlDocument.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace vexo {
+
+class CategoryTable;
+class Clock;
+class MessageBoxService;
+class TaskClasses;
+
+// Writes the visible tasks as one web page: the list title, a table with a coloured class
+// cell, the description and a coloured category cell per task, and the date of the export.
+// Texts go out as they stand; characters beyond ISO-8859-1 become numeric character
+// references. A failure ends the export and is shown as "HTML-Export-Error: ".
+void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories, const TaskClasses& classes,
+                const QString& targetPath, const Clock& clock, MessageBoxService& messages);
+
+// The colour of a class cell: the class table's colour of A to E, black for F; any other
+// first letter shows the index message and gives black. An empty text throws.
+std::int32_t getClassColor(const QString& classText, const TaskClasses& classes, MessageBoxService& messages);
+
+// A colour value 0x00BBGGRR as RRGGBB; values beyond 0x00FFFFFF (negative ones too) give 000000.
+QString colorToHTML(std::int32_t value);
+
+} // namespace vexo

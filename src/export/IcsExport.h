@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/XmlDocument.h"
+
+#include <QString>
+
+namespace vexo {
+
+class CategoryTable;
+class MessageBoxService;
+
+// Writes the visible tasks as an iCalendar file with one VTODO each, every property folded
+// onto two lines. A task's UID counts all tasks of the list, hidden ones included. A failure
+// ends the export and is shown as "ICS-Export-Error: ".
+void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+               MessageBoxService& messages);
+
+} // namespace vexo

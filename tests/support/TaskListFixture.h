@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/XmlDocument.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace vexo::test {
+
+struct FixtureCategory {
+    QString id;
+    QString caption;
+    std::int32_t foreground = 0;
+    std::int32_t background = 0x00FFFFFF;
+};
+
+// One TASK with its five children; the description is stored as given ("</BR>" included).
+struct FixtureTask {
+    QString taskClass = QStringLiteral("A");
+    QString categoryId = QStringLiteral("id0");
+    QString description;
+    QString isVisible = QStringLiteral("1");
+    QString creationDate = QStringLiteral("200829");
+};
+
+// The XML of a task list with this title, these categories and tasks.
+QByteArray taskListXml(const QString& title, const std::vector<FixtureCategory>& categories,
+                       const std::vector<FixtureTask>& tasks);
+xml::Document taskList(const QString& title, const std::vector<FixtureCategory>& categories,
+                       const std::vector<FixtureTask>& tasks);
+xml::Document parseXml(const QByteArray& xml);
+
+// The lines of a file whose every line ends with CR LF; a stray CR or LF, or bytes after the
+// last line end, fail the test.
+QList<QByteArray> crlfLines(const QByteArray& bytes);
+
+} // namespace vexo::test
