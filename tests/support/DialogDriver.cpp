@@ -2,28 +2,38 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace vexo::test {
 
 bool whileModal(QWidget& dialog, const std::function<void()>& open, const std::function<void()>& steps) {
+    return whileModal(dialog.objectName(), open, [&](QWidget& shown) {
+        EXPECT_EQ(&shown, &dialog);
+        steps();
+    });
+}
+
+bool whileModal(const QString& dialogName, const std::function<void()>& open,
+                const std::function<void(QWidget& dialog)>& steps) {
     bool ran = false;
     QTimer poll;
     poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != &dialog) {
+        QPointer<QWidget> dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || dialog->objectName() != dialogName) {
             return;
         }
         poll.stop();
         ran = true;
-        steps();
-        if (dialog.isVisible()) {
+        steps(*dialog);
+        if (dialog && dialog->isVisible()) {
             ADD_FAILURE() << "the dialog is still open after the steps";
-            if (auto* asDialog = qobject_cast<QDialog*>(&dialog)) {
+            if (auto* asDialog = qobject_cast<QDialog*>(dialog.data())) {
                 asDialog->reject();
             } else {
-                dialog.hide();
+                dialog->hide();
             }
         }
     });

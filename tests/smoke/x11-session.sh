@@ -1,0 +1,60 @@
+# Helpers for driving the real program in a virtual X display; sourced by the smoke, package
+# and screenshot scripts. They expect `work` (a scratch folder) to be set.
+
+x11_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+xvfb_pid=''
+app_pid=''
+
+x11_fail() { echo "$(basename "$0"): $*" >&2; exit 1; }
+
+x11_cleanup() {
+  [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+
+# Starts Xvfb on a free display and exports DISPLAY; a fresh home folder keeps settings apart.
+x11_start() {
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || x11_fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+  mkdir -p "$HOME"
+  unset QT_QPA_PLATFORM
+}
+
+# Starts the program in the background (app_pid).
+x11_launch() {
+  "$1" >"$work/app.log" 2>&1 &
+  app_pid=$!
+}
+
+# Prints the id of the first visible window whose title matches the pattern, waiting up to 20 s.
+x11_wait_window() {
+  local window=''
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log" >&2; x11_fail "the program ended early"; }
+    sleep 0.1
+  done
+  cat "$work/app.log" >&2
+  x11_fail "no window titled $1 appeared"
+}
+
+# Asks the window to close as a window manager would and waits for the program to end;
+# fails unless it exits with status 0.
+x11_close_and_wait() {
+  /usr/bin/python3 "$x11_here/close_window.py" "$1" || x11_fail "could not ask the window to close"
+  for _ in $(seq 200); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && x11_fail "the program is still running after its window was closed"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=''
+  [ "$status" -eq 0 ] || { cat "$work/app.log" >&2; x11_fail "the program exited with status $status"; }
+}

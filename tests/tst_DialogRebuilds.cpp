@@ -1,0 +1,182 @@
+#include "app/frmMain.h"
+#include "board/vTodoEntry.h"
+#include "support/BoardFixtures.h"
+#include "support/DialogDriver.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace vexo;
+using namespace vexo::test;
+
+namespace {
+
+template <typename T> T* control(const QWidget& parent, const QString& name) {
+    T* found = parent.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+void click(const QWidget& parent, const QString& name) {
+    QWidget* widget = control<QWidget>(parent, name);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
+}
+
+QStringList subjects(const frmMain& window) {
+    QStringList texts;
+    for (int k = 1; k <= window.entryCount(); ++k) {
+        texts << window.entry(k).getDescription();
+    }
+    return texts;
+}
+
+QString categoryLabel(const frmMain& window, int k) {
+    return control<QLabel>(*window.entry(k).panel(), "lblCategory")->text();
+}
+
+// Changes the first task's text behind the board's back: only a rebuild shows it.
+void changeFirstTaskText(const frmMain& window) {
+    const xml::Node tasks = window.listDOM()->requireChild("VexoTaskList").requireChild("TASKS");
+    tasks.firstChild().requireChild("Description").setText("changed");
+}
+
+class DialogRebuilds : public ::testing::Test {
+protected:
+    DialogRebuilds() {
+        QByteArray tasks;
+        for (const auto& [cls, text] : {std::pair{"A", "a"}, {"B", "b"}, {"C", "c"}}) {
+            TaskSpec task;
+            task.taskClass = cls;
+            task.categoryId = "id1";
+            task.description = text;
+            tasks += taskXml(task);
+        }
+        window.show();
+        window.loadListFile(
+            writeFile(test.path("list.xml"), listXml(tasks, categoryXml("id1", "Work", 0, 0xFFFFFF))));
+    }
+
+    // Clicks the toolbar button and plays steps on the dialog it opens.
+    bool openFromToolbar(const QString& button, const QString& dialog,
+                         const std::function<void(QWidget&)>& steps) {
+        return whileModal(
+            dialog, [&] { click(window, button); }, steps);
+    }
+
+    TestContext test;
+    AppContext context = test.context();
+    // classes.dat must be there before the window's Load reads it.
+    bool classesWritten = (writeDefaultClassesDat(test), true);
+    frmMain window{context};
+};
+
+struct Closing {
+    const char* name;
+    QString button;
+    QString dialog;
+    // Empty: the window's close box.
+    QString closeWith;
+};
+
+void PrintTo(const Closing& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BoardAfterDialog : public DialogRebuilds, public ::testing::WithParamInterface<Closing> {};
+
+TEST_P(BoardAfterDialog, IsRebuiltHoweverTheDialogCloses) {
+    const Closing& c = GetParam();
+    ASSERT_FALSE(window.listIsChanged());
+    EXPECT_TRUE(openFromToolbar(c.button, c.dialog, [&](QWidget& dialog) {
+        changeFirstTaskText(window);
+        if (c.closeWith.isEmpty()) {
+            dialog.close();
+        } else {
+            click(dialog, c.closeWith);
+        }
+    }));
+    EXPECT_EQ(subjects(window), (QStringList{"changed", "b", "c"}));
+    EXPECT_TRUE(window.listIsChanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardAfterDialog,
+                         ::testing::Values(Closing{"FilterOk", "cmdFilter", "frmFilter", "cmdApply"},
+                                           Closing{"FilterAbort", "cmdFilter", "frmFilter", "cmdAbort"},
+                                           Closing{"FilterCloseBox", "cmdFilter", "frmFilter", ""},
+                                           Closing{"SortOk", "cmdSort", "frmSort", "cmdOK"},
+                                           Closing{"SortAbort", "cmdSort", "frmSort", "cmdClose"},
+                                           Closing{"SortCloseBox", "cmdSort", "frmSort", ""}),
+                         [](const ::testing::TestParamInfo<Closing>& info) { return info.param.name; });
+
+TEST_F(DialogRebuilds, CategoryEditorTriggersNoRebuild) {
+    for (const QString& closeWith : {QString("cmdOK"), QString("cmdClose")}) {
+        EXPECT_TRUE(openFromToolbar("cmdCategories", "frmCatagory", [&](QWidget& dialog) {
+            changeFirstTaskText(window);
+            auto* tree = control<QTreeWidget>(dialog, "tv");
+            tree->topLevelItem(0)->setText(0, "Office");
+            click(dialog, closeWith);
+        }));
+        EXPECT_EQ(subjects(window), (QStringList{"a", "b", "c"}));
+        EXPECT_EQ(categoryLabel(window, 1), "Work");
+        EXPECT_FALSE(window.listIsChanged());
+    }
+}
+
+TEST_F(DialogRebuilds, RemovedCategoryReadsNotAvailableFromTheNextRebuild) {
+    openFromToolbar("cmdCategories", "frmCatagory", [&](QWidget& dialog) {
+        auto* tree = control<QTreeWidget>(dialog, "tv");
+        tree->setCurrentItem(tree->topLevelItem(0));
+        click(dialog, "cmdRemove");
+        click(dialog, "cmdOK");
+    });
+    EXPECT_EQ(categoryLabel(window, 1), "Work");
+    openFromToolbar("cmdSort", "frmSort", [&](QWidget& dialog) { click(dialog, "cmdClose"); });
+    EXPECT_EQ(categoryLabel(window, 1), "Not available");
+}
+
+TEST_F(DialogRebuilds, FilterKeepsItsChoicesUntilItsCloseBox) {
+    openFromToolbar("cmdFilter", "frmFilter", [&](QWidget& dialog) {
+        click(dialog, "chkClass(1)");
+        click(dialog, "cmdApply");
+    });
+    EXPECT_EQ(subjects(window), (QStringList{"a", "c"}));
+    openFromToolbar("cmdFilter", "frmFilter", [&](QWidget& dialog) {
+        EXPECT_FALSE(control<QCheckBox>(dialog, "chkClass(1)")->isChecked());
+        click(dialog, "chkClass(2)");
+        click(dialog, "cmdAbort");
+    });
+    openFromToolbar("cmdFilter", "frmFilter", [&](QWidget& dialog) {
+        EXPECT_FALSE(control<QCheckBox>(dialog, "chkClass(2)")->isChecked());
+        dialog.close();
+    });
+    EXPECT_EQ(subjects(window), (QStringList{"a", "c"}));
+    openFromToolbar("cmdFilter", "frmFilter", [&](QWidget& dialog) {
+        EXPECT_TRUE(control<QCheckBox>(dialog, "chkClass(1)")->isChecked());
+        EXPECT_TRUE(control<QCheckBox>(dialog, "chkClass(2)")->isChecked());
+        click(dialog, "cmdApply");
+    });
+    EXPECT_EQ(subjects(window), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(DialogRebuilds, SortKeepsItsOptionsUntilItsCloseBox) {
+    openFromToolbar("cmdSort", "frmSort", [&](QWidget& dialog) {
+        click(dialog, "opt(1)");
+        click(dialog, "cmdClose");
+    });
+    openFromToolbar("cmdSort", "frmSort", [&](QWidget& dialog) {
+        EXPECT_TRUE(control<QRadioButton>(dialog, "opt(1)")->isChecked());
+        dialog.close();
+    });
+    openFromToolbar("cmdSort", "frmSort", [&](QWidget& dialog) {
+        EXPECT_TRUE(control<QRadioButton>(dialog, "opt(0)")->isChecked());
+        click(dialog, "cmdClose");
+    });
+}
+
+} // namespace
