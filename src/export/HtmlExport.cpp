@@ -56,28 +56,51 @@ void writePageTop(Latin1LineWriter& out, const QString& title) {
 
 void writeRow(Latin1LineWriter& out, const ColorDigits& classColor, QByteArrayView classText,
               QByteArrayView description, const exportSupport::ExportCategory& category) {
-    writeLine(out, "  <tr> ");
-    out.appendLatin1("    <td width=\"30\" bgcolor=\"#");
+    out.appendLatin1("  <tr> \r\n"
+                     "    <td width=\"30\" bgcolor=\"#");
     out.appendLatin1(QByteArrayView(classColor.data(), classColor.size()));
-    writeLine(out, "\"> ");
-    out.appendLatin1("      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\"><b><font "
+    out.appendLatin1("\"> \r\n"
+                     "      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\"><b><font "
                      "color=\"#FFFFFF\">");
     out.appendUtf8(classText);
-    writeLine(out, "</font></b></font></div>");
-    writeLine(out, "    </td>");
-    out.appendLatin1("    <td bgcolor=\"#FFFFFF\"><font face=\"Arial, Helvetica, sans-serif\">");
+    out.appendLatin1("</font></b></font></div>\r\n"
+                     "    </td>\r\n"
+                     "    <td bgcolor=\"#FFFFFF\"><font face=\"Arial, Helvetica, sans-serif\">");
     out.appendUtf8(description);
-    writeLine(out, "</font></td>");
-    out.appendLatin1("    <td width=\"120\" bgcolor=\"#");
+    out.appendLatin1("</font></td>\r\n"
+                     "    <td width=\"120\" bgcolor=\"#");
     out.appendLatin1(category.backgroundHtml);
-    writeLine(out, "\"> ");
-    out.appendLatin1("      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\" color=\"#");
+    out.appendLatin1("\"> \r\n"
+                     "      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\" color=\"#");
     out.appendLatin1(category.foregroundHtml);
     out.appendLatin1("\">");
     out.appendUtf8(category.captionUtf8);
-    writeLine(out, "</font></div>");
-    writeLine(out, "    </td>");
-    writeLine(out, "  </tr>");
+    out.appendLatin1("</font></div>\r\n"
+                     "    </td>\r\n"
+                     "  </tr>");
+    out.endLine();
+}
+
+using LetterColors = std::array<ColorDigits, TaskClasses::count>;
+
+// The cell colours of the classes A to F, looked up once per export.
+LetterColors letterColors(const TaskClasses& classes, MessageBoxService& messages) {
+    LetterColors colors;
+    for (int index = 0; index < TaskClasses::count; ++index) {
+        colors.at(index) = colorDigits(getClassColor(TaskClasses::letter(index), classes, messages));
+    }
+    return colors;
+}
+
+// Only the first character of a class counts. Any other than A to F goes through
+// getClassColor, which reports it (and fails on an empty class).
+ColorDigits classCellColor(QByteArrayView taskClass, const LetterColors& letters, const TaskClasses& classes,
+                           MessageBoxService& messages) {
+    const char first = taskClass.isEmpty() ? '\0' : taskClass.front();
+    if (first >= 'A' && first < 'A' + TaskClasses::count) {
+        return letters.at(first - 'A');
+    }
+    return colorDigits(getClassColor(QString::fromUtf8(taskClass), classes, messages));
 }
 
 } // namespace
@@ -108,6 +131,7 @@ void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories,
         Latin1LineWriter out(targetPath, Latin1LineWriter::Unmappable::CharacterReference);
         writePageTop(out, title);
         exportSupport::CategoryLooks looks(categories);
+        const LetterColors letters = letterColors(classes, messages);
         enum Field { Visible, Class, Category, Description };
         xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "Description"};
         for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
@@ -119,8 +143,7 @@ void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories,
             const QByteArrayView categoryId = fields.requireText(Category);
             const QByteArrayView description = fields.requireText(Description);
             const exportSupport::ExportCategory& category = looks.look(categoryId);
-            const ColorDigits classColor =
-                colorDigits(getClassColor(QString::fromUtf8(taskClass), classes, messages));
+            const ColorDigits classColor = classCellColor(taskClass, letters, classes, messages);
             writeRow(out, classColor, taskClass == "E" ? QByteArrayView("&radic;") : taskClass, description,
                      category);
         }

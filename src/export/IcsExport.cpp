@@ -10,19 +10,6 @@ namespace vexo {
 
 namespace {
 
-// Every property goes out folded: its name alone, then the value on a continuation line.
-void writeName(Latin1LineWriter& out, QByteArrayView name) {
-    out.appendLatin1(name);
-    out.endLine();
-    out.appendLatin1(" :");
-}
-
-void writeLatin1Property(Latin1LineWriter& out, QByteArrayView name, QByteArrayView value) {
-    writeName(out, name);
-    out.appendLatin1(value);
-    out.endLine();
-}
-
 // RFC 2445 priorities; "0" (undefined) for a class that has no row.
 QByteArrayView priorityOf(QByteArrayView taskClass) {
     if (taskClass == "A") {
@@ -45,8 +32,8 @@ void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, 
         const xml::Node root = exportDOM.requireChild(tags::root);
         Latin1LineWriter out(targetPath);
         out.writeLine(u"BEGIN:VCALENDAR");
-        writeLatin1Property(out, "VERSION", "2.0");
-        writeLatin1Property(out, "PRODID", "-//Mozilla.org/NONSGML Mozilla Calendar V1.0//EN");
+        out.writeLine(u"VERSION\r\n :2.0");
+        out.writeLine(u"PRODID\r\n :-//Mozilla.org/NONSGML Mozilla Calendar V1.0//EN");
         exportSupport::CategoryLooks looks(categories);
         enum Field { Visible, Class, Category, Stamp, Description };
         xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "CDate", "Description"};
@@ -65,25 +52,35 @@ void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, 
             const QByteArrayView description = fields.requireText(Description);
             const QByteArray& caption = looks.look(categoryId).captionUtf8;
 
+            // Every property goes out folded: its name alone, then the value on a
+            // continuation line.
             out.appendLatin1("BEGIN:VTODO");
             out.endLine();
             char digits[24] = {'u', 'i', 'd'};
             const auto number = std::to_chars(digits + 3, digits + sizeof digits, taskNumber);
-            writeLatin1Property(out, "UID", QByteArrayView(digits, number.ptr - digits));
-            writeName(out, "SUMMARY");
+            out.appendLatin1("UID\r\n :");
+            out.appendLatin1(QByteArrayView(digits, number.ptr - digits));
+            out.endLine();
+            out.appendLatin1("SUMMARY\r\n :");
             out.appendUtf8(description);
             out.endLine();
-            writeName(out, "DESCRIPTION");
+            out.appendLatin1("DESCRIPTION\r\n :");
             exportSupport::appendReplacingLineBreaks(out, description, "\\n");
             out.endLine();
-            writeName(out, "CATEGORIES");
+            out.appendLatin1("CATEGORIES\r\n :");
             out.appendUtf8(caption);
             out.endLine();
-            writeLatin1Property(out, "PRIORITY", priorityOf(taskClass));
-            writeLatin1Property(out, "STATUS", taskClass == "E" ? "COMPLETED" : "NEEDS-ACTION");
-            writeLatin1Property(out, "CLASS", "PRIVATE");
-            writeLatin1Property(out, "X-MOZILLA-ALARM-DEFAULT-LENGTH", "0");
-            writeName(out, "DTSTAMP");
+            out.appendLatin1("PRIORITY\r\n :");
+            out.appendLatin1(priorityOf(taskClass));
+            out.endLine();
+            out.appendLatin1("STATUS\r\n :");
+            out.appendLatin1(taskClass == "E" ? "COMPLETED" : "NEEDS-ACTION");
+            out.endLine();
+            out.appendLatin1("CLASS\r\n :PRIVATE");
+            out.endLine();
+            out.appendLatin1("X-MOZILLA-ALARM-DEFAULT-LENGTH\r\n :0");
+            out.endLine();
+            out.appendLatin1("DTSTAMP\r\n :");
             out.appendUtf8(stamp);
             out.endLine();
             out.appendLatin1("END:VTODO");

@@ -399,17 +399,29 @@ void ChildTextReader::read(const Node& element) {
         if (child->type != XML_ELEMENT_NODE) {
             continue;
         }
-        for (std::size_t i = 0; i < names_.size(); ++i) {
-            // A parsed document keeps one copy of each name, so most names match by address.
-            if (found_[i] == nullptr &&
-                (child->name == interned_[i] || xmlStrEqual(child->name, utf8(names_[i])))) {
-                interned_[i] = child->name;
-                found_[i] = child;
-                --missing;
-                break;
-            }
+        const std::size_t i = indexOf(child->name);
+        if (i < names_.size() && found_[i] == nullptr) {
+            found_[i] = child;
+            --missing;
         }
     }
+}
+
+std::size_t ChildTextReader::indexOf(const unsigned char* name) {
+    // A parsed document keeps one copy of each name, so a wanted name is usually known by
+    // its address after the first element; only other addresses are compared by characters.
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (name == interned_[i]) {
+            return i;
+        }
+    }
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (xmlStrEqual(name, utf8(names_[i]))) {
+            interned_[i] = name;
+            return i;
+        }
+    }
+    return names_.size();
 }
 
 QByteArrayView ChildTextReader::requireText(std::size_t i) {

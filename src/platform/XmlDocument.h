@@ -112,6 +112,9 @@ public:
     QByteArrayView requireText(std::size_t i);
 
 private:
+    // The index of that name in names_, or names_.size() for a name not wanted.
+    std::size_t indexOf(const unsigned char* name);
+
     std::vector<QByteArray> names_;
     std::vector<const unsigned char*> interned_;
     std::vector<_xmlNode*> found_;
