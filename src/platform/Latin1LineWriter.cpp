@@ -102,21 +102,9 @@ void Latin1LineWriter::appendUtf8(QByteArrayView text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     while (p < end) {
-        // ASCII runs are copied whole, eight bytes tested at a time.
-        const auto* const run = p;
-        for (std::uint64_t word = 0; end - p >= 8; p += 8) {
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) != 0) {
-                break;
-            }
-        }
-        while (p < end && *p < 0x80) {
-            ++p;
-        }
-        std::memcpy(out, run, p - run);
-        out += p - run;
-        if (p == end) {
-            break;
+        if (*p < 0x80) {
+            *out++ = static_cast<char>(*p++);
+            continue;
         }
         const char32_t codePoint = decodeUtf8(p, end);
         if (codePoint < 256) {

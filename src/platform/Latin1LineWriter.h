@@ -47,7 +47,9 @@ public:
     void close();
 
 private:
-    static constexpr std::size_t flushThreshold = 1 << 16;
+    // Few, large writes: each write into the page cache costs far more than its bytes once the
+    // caller's walk over a large document has cooled the caches, and 1 MiB keeps memory bounded.
+    static constexpr std::size_t flushThreshold = 1 << 20;
 
     // Room for n more bytes at the end of the buffer.
     char* space(std::size_t n) { return used_ + n <= buffer_.size() ? buffer_.data() + used_ : grow(n); }
