@@ -8,9 +8,10 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 #include "platform/XmlDocument.h"
+#include "support/ListGenerator.h"
 
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
 
@@ -39,37 +40,16 @@ public:
     }
 };
 
-QByteArray generatedList() {
-    QByteArray xml = "<VexoTaskList Version=\"V1.1\"><Title>Generated list</Title><CATEGORIES>";
-    for (int c = 1; c <= categoryCount; ++c) {
-        xml += "<CAT BG=\"" + QByteArray::number(c * 300001 % 16777216) + "\" FG=\"0\" ID=\"id" +
-               QByteArray::number(c) + "\">Category " + QByteArray::number(c) + "</CAT>";
-    }
-    xml += "</CATEGORIES><TASKS>";
-    const char* classes[] = {"A", "B", "C", "D", "E"};
-    for (int t = 1; t <= taskCount; ++t) {
-        QByteArray description = "Task " + QByteArray::number(t) + ": call the supplier about order " +
-                                 QByteArray::number(t * 7) + " and confirm the delivery date";
-        if (t % 4 == 0) {
-            description += "&lt;/BR&gt;second line: check the invoice for the \xC3\xA4nderung";
-        }
-        xml += QByteArray("<TASK><Class>") + classes[t % 5] + "</Class><CategoryID>id" +
-               QByteArray::number(t % (categoryCount + 1)) + "</CategoryID><CDate>20080209140509_" +
-               QByteArray::number(t).rightJustified(4, '0') + "</CDate><Description>" + description +
-               "</Description><isVisible>1</isVisible></TASK>";
-    }
-    xml += "</TASKS></VexoTaskList>";
-    return xml;
-}
-
 struct Fixture {
+    // The list as the program exports it: loaded from its file.
     Fixture() {
-        document.loadXml(generatedList());
+        document.load(bench::writeGeneratedList({taskCount, categoryCount}));
         categories.setCategoriesDOMElement(document);
     }
-    QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+    QString path(const char* name) const {
+        return QDir(bench::benchFolder()).filePath(QString::fromLatin1(name));
+    }
 
-    QTemporaryDir folder;
     xml::Document document;
     CategoryTable categories;
     TaskClasses classes;
@@ -148,8 +128,28 @@ void BM_IcsAnchor(benchmark::State& state) {
     runAnchor(state, ics, "anchor.ics");
 }
 
+// The floor under every writer: the walk over the tasks, reading the fields each one uses.
+void BM_ReadTasksOnly(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "CDate", "Description"};
+        std::size_t checksum = 0;
+        for (xml::Node task = f.document.requireChild("VexoTaskList").requireChild("TASKS").firstChild();
+             task; task = task.nextSibling()) {
+            fields.read(task);
+            for (std::size_t i = 0; i < 5; ++i) {
+                for (const char c : fields.requireText(i)) {
+                    checksum += static_cast<unsigned char>(c);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(checksum);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ReadTasksOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextAnchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HtmlExport)->Unit(benchmark::kMillisecond);

@@ -2,14 +2,17 @@
 # <prefix>/lib/vexotodo with a link <prefix>/bin/vexotodo pointing into it.
 set(VEXO_PROGRAM_DIR lib/vexotodo)
 
-install(TARGETS vexotodo RUNTIME DESTINATION ${VEXO_PROGRAM_DIR})
+install(TARGETS vexotodo vexotodo-export RUNTIME DESTINATION ${VEXO_PROGRAM_DIR})
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/classes.dat DESTINATION ${VEXO_PROGRAM_DIR})
 
 set(VEXO_LINK_DIR ${CMAKE_BINARY_DIR}/install-links)
 file(MAKE_DIRECTORY ${VEXO_LINK_DIR})
-file(CREATE_LINK ../${VEXO_PROGRAM_DIR}/vexotodo ${VEXO_LINK_DIR}/vexotodo SYMBOLIC)
-install(FILES ${VEXO_LINK_DIR}/vexotodo DESTINATION bin)
+foreach(program vexotodo vexotodo-export)
+  file(CREATE_LINK ../${VEXO_PROGRAM_DIR}/${program} ${VEXO_LINK_DIR}/${program} SYMBOLIC)
+  install(FILES ${VEXO_LINK_DIR}/${program} DESTINATION bin)
+endforeach()
 
+install(FILES ${PROJECT_SOURCE_DIR}/examples/sample-list.xml DESTINATION share/doc/vexotodo/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.svg

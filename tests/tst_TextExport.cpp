@@ -84,6 +84,15 @@ TEST_F(TextExportTest, LoneLineFeedsAndCarriageReturnsPassThrough) {
     EXPECT_EQ(exportList(list), QByteArray("[A] Not assigned\r\na\nb\rc\r\n\r\n"));
 }
 
+TEST_F(TextExportTest, FirstChildOfANameCountsAndMixedContentReadsAsOneText) {
+    const xml::Document list = test::parseXml(
+        "<VexoTaskList><TASKS><TASK><Note/><Class>B</Class><Class>C</Class><CategoryID>id0</CategoryID>"
+        "<Description>a<![CDATA[<b>]]>c<!-- x "
+        "-->d</Description><isVisible>1</isVisible><isVisible>0</isVisible>"
+        "</TASK></TASKS></VexoTaskList>");
+    EXPECT_EQ(exportList(list), QByteArray("[B] Not assigned\r\na<b>cd\r\n\r\n"));
+}
+
 struct FailureCase {
     const char* name;
     QByteArray xml;

@@ -11,7 +11,6 @@ namespace vexo {
 
 namespace {
 
-constexpr std::size_t flushThreshold = 1 << 16;
 constexpr char32_t invalidCodePoint = 0xFFFFFFFF;
 // The longest form of one character: a reference such as "&#1114111;".
 constexpr std::size_t longestCharacter = 10;
@@ -68,24 +67,14 @@ Latin1LineWriter::~Latin1LineWriter() {
     }
 }
 
-char* Latin1LineWriter::space(std::size_t n) {
-    if (used_ + n > buffer_.size()) {
-        buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
-    }
+char* Latin1LineWriter::grow(std::size_t n) {
+    buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
     return buffer_.data() + used_;
 }
 
 void Latin1LineWriter::writeLine(QStringView line) {
     append(line);
     endLine();
-}
-
-void Latin1LineWriter::appendLatin1(QByteArrayView text) {
-    char* out = space(text.size());
-    if (!text.isEmpty()) {
-        std::memcpy(out, text.data(), text.size());
-    }
-    used_ += text.size();
 }
 
 void Latin1LineWriter::append(QStringView text) {
@@ -113,9 +102,21 @@ void Latin1LineWriter::appendUtf8(QByteArrayView text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     while (p < end) {
-        if (*p < 0x80) {
-            *out++ = static_cast<char>(*p++);
-            continue;
+        // ASCII runs are copied whole, eight bytes tested at a time.
+        const auto* const run = p;
+        for (std::uint64_t word = 0; end - p >= 8; p += 8) {
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+        }
+        while (p < end && *p < 0x80) {
+            ++p;
+        }
+        std::memcpy(out, run, p - run);
+        out += p - run;
+        if (p == end) {
+            break;
         }
         const char32_t codePoint = decodeUtf8(p, end);
         if (codePoint < 256) {
@@ -138,16 +139,6 @@ char* Latin1LineWriter::appendUnmappable(char* out, char32_t codePoint) const {
     out = std::to_chars(out, out + 7, static_cast<std::uint32_t>(codePoint)).ptr;
     *out++ = ';';
     return out;
-}
-
-void Latin1LineWriter::endLine() {
-    char* out = space(2);
-    out[0] = '\r';
-    out[1] = '\n';
-    used_ += 2;
-    if (used_ >= flushThreshold) {
-        flush();
-    }
 }
 
 void Latin1LineWriter::flush() {

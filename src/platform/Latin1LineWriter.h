@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 namespace vexo {
@@ -27,16 +28,30 @@ public:
     // endLine() ends it.
     void append(QStringView text);
     // Text that is ISO-8859-1 already, such as fixed ASCII texts.
-    void appendLatin1(QByteArrayView text);
+    void appendLatin1(QByteArrayView text) {
+        std::copy_n(text.data(), text.size(), space(text.size()));
+        used_ += text.size();
+    }
     void appendUtf8(QByteArrayView text);
-    void endLine();
+    void endLine() {
+        char* out = space(2);
+        out[0] = '\r';
+        out[1] = '\n';
+        used_ += 2;
+        if (used_ >= flushThreshold) {
+            flush();
+        }
+    }
 
     // Flushes and closes; a failure to reach the file is reported here.
     void close();
 
 private:
+    static constexpr std::size_t flushThreshold = 1 << 16;
+
     // Room for n more bytes at the end of the buffer.
-    char* space(std::size_t n);
+    char* space(std::size_t n) { return used_ + n <= buffer_.size() ? buffer_.data() + used_ : grow(n); }
+    char* grow(std::size_t n);
     char* appendUnmappable(char* out, char32_t codePoint) const;
     void flush();
 

@@ -1,0 +1,185 @@
+#include "export/ExportCommand.h"
+
+#include "board/Housekeeping.h"
+#include "board/TaskClasses.h"
+#include "categories/CategoryTable.h"
+#include "document/BoardBuildWalk.h"
+#include "export/HtmlExport.h"
+#include "export/IcsExport.h"
+#include "export/TextExport.h"
+#include "platform/MessageBoxService.h"
+
+#include <ostream>
+
+namespace vexo::ExportCommand {
+
+namespace {
+
+const char* const usage =
+    "Usage: vexotodo-export LIST.xml --format text|html|ics --output FILE\n"
+    "\n"
+    "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
+    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read.\n"
+    "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
+    "arguments.\n";
+
+// The texts that report a failure, as opposed to a warning that lets the work go on.
+const QStringList failurePrefixes{QStringLiteral("XML-Read-Error: "), QStringLiteral("File-Format-Error: "),
+                                  QStringLiteral("Text-Export-Error: "),
+                                  QStringLiteral("HTML-Export-Error: "),
+                                  QStringLiteral("ICS-Export-Error: ")};
+
+class StreamMessages : public MessageBoxService {
+public:
+    explicit StreamMessages(std::ostream& err) : err_(err) {}
+
+    MessageAnswer show(const MessageBoxRequest& request) override {
+        err_ << request.title.toStdString() << ": " << request.text.toStdString() << '\n';
+        for (const QString& prefix : failurePrefixes) {
+            failed_ = failed_ || request.text.startsWith(prefix);
+        }
+        return MessageAnswer::Ok;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    std::ostream& err_;
+    bool failed_ = false;
+};
+
+// The board build without a board: the same walk, stamps and checks, and the same binding of
+// the category table; it notes shown tasks of class DELETE, which the program removes at once.
+class HeadlessBoard : public BoardBuildTarget {
+public:
+    explicit HeadlessBoard(CategoryTable& categories) : categories_(categories) {}
+
+    void bindDocument(const xml::Document& listDOM) override { categories_.setCategoriesDOMElement(listDOM); }
+    void clearBoard() override { deletedTaskShown_ = false; }
+    void showTitle(const xml::Node&) override {}
+    bool addEntry() override { return true; }
+    void setTaskDOMElement(const xml::Node&) override {}
+    void setClass(const QString& classText) override {
+        TaskClasses::classIndex(classText); // an empty class fails the build, as on the board
+        deletedTaskShown_ = deletedTaskShown_ || classText == u"F";
+    }
+    void setCategory(const QString&) override {}
+    void setDescription(const QString&) override {}
+    void setAsNotChanged() override {}
+    void setHiddenTasksMet(bool) override {}
+    void showNoTasks() override {}
+
+    bool deletedTaskShown() const { return deletedTaskShown_; }
+
+private:
+    CategoryTable& categories_;
+    bool deletedTaskShown_ = false;
+};
+
+struct Arguments {
+    QString list;
+    QString format;
+    QString output;
+};
+
+// Reads the arguments; an empty message means they are good.
+QString parse(const QStringList& arguments, Arguments& parsed, bool& help) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        auto value = [&](const QString& option, QString& target) {
+            if (argument == option) {
+                if (i + 1 >= arguments.size()) {
+                    return false;
+                }
+                target = arguments.at(++i);
+            } else {
+                target = argument.mid(option.size() + 1);
+            }
+            return true;
+        };
+        if (argument == u"--help" || argument == u"-h") {
+            help = true;
+        } else if (argument == u"--format" || argument.startsWith(u"--format=")) {
+            if (!value(QStringLiteral("--format"), parsed.format)) {
+                return QStringLiteral("--format needs a value");
+            }
+        } else if (argument == u"--output" || argument.startsWith(u"--output=")) {
+            if (!value(QStringLiteral("--output"), parsed.output)) {
+                return QStringLiteral("--output needs a value");
+            }
+        } else if (argument.startsWith(u'-') && argument != u"-") {
+            return QStringLiteral("unknown option ") + argument;
+        } else if (parsed.list.isEmpty()) {
+            parsed.list = argument;
+        } else {
+            return QStringLiteral("more than one list file given");
+        }
+    }
+    if (help) {
+        return {};
+    }
+    if (parsed.list.isEmpty()) {
+        return QStringLiteral("no list file given");
+    }
+    if (parsed.format != u"text" && parsed.format != u"html" && parsed.format != u"ics") {
+        return parsed.format.isEmpty() ? QStringLiteral("no format given")
+                                       : QStringLiteral("unknown format ") + parsed.format;
+    }
+    if (parsed.output.isEmpty()) {
+        return QStringLiteral("no output file given");
+    }
+    return {};
+}
+
+// Loads the list as Open List does, then lets the housekeeping remove the shown DELETE tasks.
+// False when the load or the build reported a failure.
+bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
+              MessageBoxService& messages) {
+    if (!listDOM.load(path)) {
+        messages.showError(QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found"));
+    }
+    HeadlessBoard board(categories);
+    try {
+        walkBoardBuild(listDOM, clock, board);
+        while (board.deletedTaskShown()) {
+            Housekeeping::removeFirstDeletedTask(listDOM);
+            walkBoardBuild(listDOM, clock, board);
+        }
+    } catch (const std::exception& error) {
+        messages.showError(QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err) {
+    Arguments parsed;
+    bool help = false;
+    const QString problem = parse(arguments, parsed, help);
+    if (help) {
+        out << usage;
+        return exitSuccess;
+    }
+    if (!problem.isEmpty()) {
+        err << "vexotodo-export: " << problem.toStdString() << "\n\n" << usage;
+        return exitUsage;
+    }
+
+    StreamMessages messages(err);
+    CategoryTable categories;
+    xml::Document listDOM;
+    if (!loadList(parsed.list, listDOM, clock, categories, messages)) {
+        return exitFailure;
+    }
+    if (parsed.format == u"text") {
+        exportText(listDOM, categories, parsed.output, messages);
+    } else if (parsed.format == u"html") {
+        exportHTML(listDOM, categories, TaskClasses(), parsed.output, clock, messages);
+    } else {
+        exportICS(listDOM, categories, parsed.output, messages);
+    }
+    return messages.failed() ? exitFailure : exitSuccess;
+}
+
+} // namespace vexo::ExportCommand

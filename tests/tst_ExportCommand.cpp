@@ -1,0 +1,172 @@
+#include "app/frmMain.h"
+#include "export/ExportCommand.h"
+#include "support/BoardFixtures.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/TestDoubles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace vexo;
+using test::readFile;
+using test::TaskSpec;
+
+namespace {
+
+const char* const formats[] = {"text", "html", "ics"};
+
+struct CommandResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class ExportCommandTest : public ::testing::Test {
+protected:
+    ExportCommandTest() { test::writeDefaultClassesDat(t); }
+
+    CommandResult runCommand(const QStringList& arguments) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = ExportCommand::run(arguments, t.clock, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    // What the program writes: Open List, the housekeeping ticks, then Export with the given type.
+    QByteArray programExport(const QString& list, int type) {
+        AppContext context = t.context();
+        frmMain main(context);
+        main.loadListFile(list);
+        while (main.deletedTaskPending()) {
+            main.onMainTimerTick();
+        }
+        const QString target = t.path(QStringLiteral("program.%1").arg(type));
+        t.fileDialog.expectPath(target);
+        bool exported = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto* option = dialog->findChild<QRadioButton*>(QStringLiteral("optExportType(%1)").arg(type));
+            ASSERT_NE(option, nullptr);
+            QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+            ASSERT_TRUE(option->isChecked());
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+            exported = true;
+        });
+        QTest::mouseClick(main.findChild<QPushButton*>("cmdExport"), Qt::LeftButton);
+        EXPECT_TRUE(exported);
+        return readFile(target);
+    }
+
+    void expectSameBytesAsTheProgram(const QString& list) {
+        const QByteArray original = readFile(list);
+        for (int type = 0; type < 3; ++type) {
+            const QString target = t.path(QStringLiteral("command.%1").arg(type));
+            const CommandResult result = runCommand({list, "--format", formats[type], "--output", target});
+            EXPECT_EQ(result.status, ExportCommand::exitSuccess) << result.err;
+            const QByteArray written = readFile(target);
+            EXPECT_FALSE(written.isEmpty());
+            EXPECT_EQ(written, programExport(list, type)) << formats[type];
+            EXPECT_EQ(readFile(list), original) << "the list file is only read";
+        }
+    }
+
+    test::TestContext t;
+};
+
+TEST_F(ExportCommandTest, WritesWhatTheProgramWritesForASmallListWithStampsAndDeletedTasks) {
+    const QByteArray tasks = test::taskXml({"A", "id1", "Buy paint</BR>for the door", "1", ""}) +
+                             test::taskXml({"F", "id2", "to be removed", "1"}) +
+                             test::taskXml({"E", "id0", "Tax return", "1", ""}) +
+                             test::taskXml({"C", "id9", "hidden & <odd>", "0", ""}) +
+                             test::taskXml({"B", "id2", "Müller € 日本", "1"});
+    const QByteArray categories =
+        test::categoryXml("id1", "Work", 0, 16777215) + test::categoryXml("id2", "Home, garden", 255, 65280);
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(tasks, categories));
+    expectSameBytesAsTheProgram(list);
+}
+
+TEST_F(ExportCommandTest, WritesWhatTheProgramWritesForTheSampleList) {
+    expectSameBytesAsTheProgram(QStringLiteral(VEXO_SOURCE_DIR "/examples/sample-list.xml"));
+}
+
+TEST_F(ExportCommandTest, WritesWhatTheProgramWritesForTenThousandTasks) {
+    QByteArray tasks;
+    for (int i = 0; i < 10000; ++i) {
+        const QString taskClass(QChar(u'A' + i % 5));
+        tasks += test::taskXml({taskClass, QStringLiteral("id%1").arg(i % 7),
+                                QStringLiteral("Task %1</BR>second line").arg(i), i % 13 == 0 ? "0" : "1",
+                                i % 11 == 0 ? QString() : QStringLiteral("2008%1").arg(i)});
+    }
+    const QByteArray categories =
+        test::categoryXml("id1", "One", 0, 255) + test::categoryXml("id3", "Three", 0, 0);
+    const QString list = test::writeFile(t.path("big.xml"), test::listXml(tasks, categories));
+    t.messages.answerAllOk(); // the board's entry limit, once per build
+    expectSameBytesAsTheProgram(list);
+}
+
+TEST_F(ExportCommandTest, UnreadableListsFailWithTheProgramsMessagesAndWriteNothing) {
+    test::writeFile(t.path("broken.xml"), "<VexoTaskList><Title>x</VexoTaskList>");
+    QDir(t.dir()).mkdir("folder");
+    for (const QString& name :
+         {QStringLiteral("missing.xml"), QStringLiteral("broken.xml"), QStringLiteral("folder")}) {
+        const QString target = t.path("out.html");
+        const CommandResult result = runCommand({t.path(name), "--format", "html", "--output", target});
+        EXPECT_EQ(result.status, ExportCommand::exitFailure) << name.toStdString();
+        EXPECT_NE(result.err.find("XML-Read-Error: File " + t.path(name).toStdString() + " not found"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("File-Format-Error: "), std::string::npos) << result.err;
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
+TEST_F(ExportCommandTest, AnUnwritableOutputIsTheWritersFailure) {
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::taskXml({})));
+    QDir(t.dir()).mkdir("locked");
+    test::ReadOnlyFolder locked(t.path("locked"));
+    ASSERT_TRUE(locked.isEffective());
+    const char* const prefixes[] = {"Text-Export-Error: ", "HTML-Export-Error: ", "ICS-Export-Error: "};
+    for (int type = 0; type < 3; ++type) {
+        const CommandResult result =
+            runCommand({list, "--format", formats[type], "--output", t.path("locked/out")});
+        EXPECT_EQ(result.status, ExportCommand::exitFailure);
+        EXPECT_NE(result.err.find(prefixes[type]), std::string::npos) << result.err;
+        EXPECT_FALSE(QFileInfo::exists(t.path("locked/out")));
+    }
+}
+
+TEST_F(ExportCommandTest, BadArgumentsPrintTheUsageAndWriteNothing) {
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::taskXml({})));
+    const QString target = t.path("out");
+    const QStringList cases[] = {
+        {list, "--format", "pdf", "--output", target},
+        {list, "--output", target},
+        {list, "--format", "html"},
+        {"--format", "html", "--output", target},
+        {list, list, "--format", "html", "--output", target},
+        {list, "--format", "html", "--output", target, "--colour"},
+        {list, "--format"},
+        {},
+    };
+    for (const QStringList& arguments : cases) {
+        const CommandResult result = runCommand(arguments);
+        EXPECT_EQ(result.status, ExportCommand::exitUsage) << arguments.join(' ').toStdString();
+        EXPECT_NE(result.err.find("Usage: vexotodo-export"), std::string::npos);
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    const CommandResult help = runCommand({"--help"});
+    EXPECT_EQ(help.status, ExportCommand::exitSuccess);
+    EXPECT_NE(help.out.find("Usage: vexotodo-export"), std::string::npos);
+    EXPECT_EQ(runCommand({list, "--format=text", "--output=" + target}).status, ExportCommand::exitSuccess);
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+} // namespace
