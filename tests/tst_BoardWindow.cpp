@@ -197,6 +197,16 @@ TEST_F(BoardWindowTest, CategoryPopupOffersTheListsCategories) {
     EXPECT_EQ(window.entry(1).getCategoryID(), "id0");
 }
 
+TEST_F(BoardWindowTest, AListWithoutCategoriesOffersNoneFromTheListBefore) {
+    open(shownTasks(1), categoryXml("id1", "Home", 0, 0x00FFFFFF));
+    QTest::mouseClick(label(1, "lblCategory"), Qt::LeftButton);
+    QTest::mouseClick(widget("cmdCategorySelectorClose"), Qt::LeftButton);
+    window.loadListFile(writeFile(test.path("bare.xml"), "<VexoTaskList><Title>t</Title><TASKS>" +
+                                                             shownTasks(1) + "</TASKS></VexoTaskList>"));
+    QTest::mouseClick(label(1, "lblCategory"), Qt::LeftButton);
+    EXPECT_EQ(window.findChild<QTreeWidget*>("tvCategories")->topLevelItemCount(), 0);
+}
+
 TEST_F(BoardWindowTest, ARebuildClosesThePopups) {
     open(shownTasks(2));
     QTest::mouseClick(label(1, "lblClass"), Qt::LeftButton);

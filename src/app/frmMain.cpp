@@ -326,6 +326,9 @@ void frmMain::applySizeRules() {
 }
 
 void frmMain::addTask() {
+    if (!listDOM_) {
+        return;
+    }
     try {
         createTaskElement(*listDOM_, context_.clock);
     } catch (const std::exception& error) {
@@ -385,6 +388,8 @@ void frmMain::viewClassSelector(vTodoEntry& objEntry) {
 
 void frmMain::viewCategorySelector(vTodoEntry& objEntry) {
     placePopup(picCategorySelector_, CategorySelectorPanel::designedLeft, objEntry);
+    // A list without a category table offers none, not those of the list shown before.
+    picCategorySelector_->tree()->clear();
     try {
         CategoryViews::dataFromDOM(context_.categories, picCategorySelector_->tree());
     } catch (const std::exception& error) {
