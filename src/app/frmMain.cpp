@@ -5,6 +5,7 @@
 #include "app/ToolbarButton.h"
 #include "app/mdFiles.h"
 #include "board/BoardLayout.h"
+#include "board/EntryRow.h"
 #include "board/Selectors.h"
 #include "board/TaskClasses.h"
 #include "board/TwipsGeometry.h"
@@ -23,6 +24,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -104,6 +106,7 @@ frmMain::~frmMain() {
     wheel_.unhookWheel();
     popupEntry_ = nullptr;
     entries_.clear();
+    spareRows_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -473,10 +476,14 @@ bool frmMain::buildBoardFromDOM() {
         }
         layoutBoard();
     }
+    for (const std::unique_ptr<EntryRow>& spare : spareRows_) {
+        spare->hide();
+    }
+    ic_->show();
+    setEnabled(true);
     if (!failure.isNull()) {
         context_.messages.showError(QStringLiteral("File-Format-Error: ") + failure);
     }
-    setEnabled(true);
     return failure.isNull();
 }
 
@@ -490,8 +497,25 @@ void frmMain::bindDocument(const xml::Document& listDOM) {
 void frmMain::clearBoard() {
     // A pop-up must never write through an entry that this build discards.
     closePopups();
+    for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
+        if (entry->panel()->isAncestorOf(QApplication::focusWidget())) {
+            setFocus();
+        }
+        spareRows_.push_back(entry->releaseRow());
+    }
     entries_.clear();
     boardCleared_ = true;
+}
+
+std::unique_ptr<EntryRow> frmMain::takeRow() {
+    if (spareRows_.empty()) {
+        // New rows are made out of sight and shown together once the board is laid out.
+        ic_->hide();
+        return std::make_unique<EntryRow>(ic_);
+    }
+    std::unique_ptr<EntryRow> row = std::move(spareRows_.back());
+    spareRows_.pop_back();
+    return row;
 }
 
 void frmMain::showTitle(const xml::Node& titleElement) {
@@ -505,12 +529,13 @@ bool frmMain::addEntry() {
     if (entryCount() == maxEntries) {
         entryRefused_ = true;
         layoutBoard();
+        ic_->show();
         context_.messages.showError(
             QStringLiteral("Error: Reached max. number of entries. Max number of entries is %1")
                 .arg(maxEntries));
         return false;
     }
-    entries_.push_back(std::make_unique<vTodoEntry>(context_, *this, ic_));
+    entries_.push_back(std::make_unique<vTodoEntry>(context_, *this, takeRow()));
     entries_.back()->load();
     entries_.back()->panel()->show();
     resize_components();
@@ -712,6 +737,7 @@ void frmMain::unload() {
     wheel_.unhookWheel();
     closePopups();
     entries_.clear();
+    spareRows_.clear();
     titleElement_ = xml::Node();
     listDOM_.reset();
     filterDialog_.reset();
