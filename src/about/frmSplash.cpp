@@ -67,7 +67,6 @@ bool closesBox(const QKeyEvent& event) {
 frmSplash::frmSplash(AppContext& context, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), context_(context) {
     setObjectName(QStringLiteral("frmSplash"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(toPixels(7380), toPixels(4185));
     setAutoFillBackground(true);
     setRoleColor(*this, QPalette::Window, designedBackColor);
