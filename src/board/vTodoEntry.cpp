@@ -338,7 +338,6 @@ void vTodoEntry::writeTaskChild(const QString& name, const QString& text) {
     if (child.isNull()) {
         return;
     }
-    lastChild_ = child;
     child.setText(text);
 }
 

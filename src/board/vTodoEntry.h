@@ -85,7 +85,6 @@ private:
     QString categoryID_;
     bool entryChanged_ = false;
     xml::Node taskElement_;
-    xml::Node lastChild_;
 
     int height_ = 0;
     int top_ = -1;
