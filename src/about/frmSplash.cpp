@@ -18,7 +18,6 @@ namespace vexo {
 
 namespace {
 
-const QString applicationTitle = QStringLiteral("VexoTODO");
 const QString makerName = QStringLiteral("VexoTODO developers");
 const QString makerUrl = QStringLiteral("www.vexotodo.example");
 

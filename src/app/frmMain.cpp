@@ -39,7 +39,6 @@ namespace vexo {
 
 namespace {
 
-const QString applicationTitle = QStringLiteral("VexoTODO");
 const QString listFileFilter = QStringLiteral("Task List (*.xml)|*.xml");
 const QString fileSection = QStringLiteral("File");
 const QString pathKey = QStringLiteral("Path");
