@@ -68,6 +68,27 @@ TEST_F(BoardWindowTest, RowsOfOneAndTwoLinesStack) {
     EXPECT_EQ(bar()->value(), 0);
 }
 
+TEST_F(BoardWindowTest, RowsOfTheLastBuildStartAfreshInTheNext) {
+    open(taskXml({"E", "id1", "done</BR>twice"}) + shownTasks(2), categoryXml("id1", "Home", 0xFF, 0xFF00));
+    ASSERT_TRUE(label(1, "pbCheck")->isVisible());
+    subject(1)->setFocus();
+    open(taskXml({"B", "id0", "fresh"}));
+    ASSERT_EQ(window.entryCount(), 1);
+    EXPECT_FALSE(label(1, "pbCheck")->isVisible());
+    EXPECT_EQ(label(1, "lblClass")->text(), "B");
+    EXPECT_EQ(label(1, "lblCategory")->text(), "Not assigned");
+    EXPECT_EQ(label(1, "lblCategory")->palette().color(QPalette::Window), toQColor(0x00C80000));
+    EXPECT_EQ(window.entry(1).getDescription(), "fresh");
+    EXPECT_EQ(window.entry(1).rowHeight(), 450);
+    EXPECT_FALSE(window.entry(1).isChanged());
+    EXPECT_FALSE(subject(1)->document()->isUndoAvailable());
+    int shownRows = 0;
+    for (const QWidget* row : widget("ic")->findChildren<QWidget*>("pb", Qt::FindDirectChildrenOnly)) {
+        shownRows += row->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(shownRows, 1);
+}
+
 TEST_F(BoardWindowTest, EnterInOneRowMovesTheRowsBelow) {
     open(shownTasks(3));
     subject(1)->setFocus();
@@ -174,6 +195,16 @@ TEST_F(BoardWindowTest, CategoryPopupOffersTheListsCategories) {
     QTest::mouseClick(widget("cmdCategorySelectorClose"), Qt::LeftButton);
     EXPECT_FALSE(widget("picCategorySelector")->isVisible());
     EXPECT_EQ(window.entry(1).getCategoryID(), "id0");
+}
+
+TEST_F(BoardWindowTest, AListWithoutCategoriesOffersNoneFromTheListBefore) {
+    open(shownTasks(1), categoryXml("id1", "Home", 0, 0x00FFFFFF));
+    QTest::mouseClick(label(1, "lblCategory"), Qt::LeftButton);
+    QTest::mouseClick(widget("cmdCategorySelectorClose"), Qt::LeftButton);
+    window.loadListFile(writeFile(test.path("bare.xml"), "<VexoTaskList><Title>t</Title><TASKS>" +
+                                                             shownTasks(1) + "</TASKS></VexoTaskList>"));
+    QTest::mouseClick(label(1, "lblCategory"), Qt::LeftButton);
+    EXPECT_EQ(window.findChild<QTreeWidget*>("tvCategories")->topLevelItemCount(), 0);
 }
 
 TEST_F(BoardWindowTest, ARebuildClosesThePopups) {

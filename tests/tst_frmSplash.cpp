@@ -1,18 +1,22 @@
 #include "about/frmSplash.h"
 #include "about/generated/mdCompDateValue.h"
 #include "about/mdCompDateUpdate.h"
+#include "app/frmMain.h"
 #include "platform/Twips.h"
+#include "support/BoardFixtures.h"
 #include "support/TestDoubles.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace vexo {
@@ -59,8 +63,8 @@ public:
 class SplashTest : public ::testing::Test {
 protected:
     // A box as the About command makes it.
-    frmSplash* makeBox() {
-        auto* box = new frmSplash(app, &owner);
+    std::unique_ptr<frmSplash> makeBox() {
+        auto box = std::make_unique<frmSplash>(app, &owner);
         box->setBackColor(aboutBackColor);
         return box;
     }
@@ -68,9 +72,9 @@ protected:
     // Shows the box modally, runs the action inside its event loop and tells whether that
     // closed the box. A box still open is closed afterwards, so the test goes on either way.
     bool closedBy(const std::function<void(frmSplash&)>& action) {
-        QPointer<frmSplash> box = makeBox();
+        const std::unique_ptr<frmSplash> box = makeBox();
         bool closed = false;
-        QTimer::singleShot(0, box, [&] {
+        QTimer::singleShot(0, box.get(), [&] {
             action(*box);
             closed = !box->isVisible();
             if (!closed) {
@@ -78,7 +82,6 @@ protected:
             }
         });
         box->showModal();
-        EXPECT_TRUE(box.isNull()) << "the closed box is discarded";
         return closed;
     }
 
@@ -156,8 +159,7 @@ TEST_F(SplashTest, IsCentredOnTheScreenWhileShown) {
 }
 
 TEST_F(SplashTest, ShowsTheAboutBackgroundWhileTheIconKeepsItsOwn) {
-    std::unique_ptr<frmSplash> box(makeBox());
-    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    const std::unique_ptr<frmSplash> box = makeBox();
     const QImage image = box->grab().toImage();
     EXPECT_EQ(image.pixelColor(5, 200), QColor(170, 180, 255));
     const QPoint icon = control(*box, "iconPic")->pos();
@@ -273,6 +275,24 @@ TEST_F(SplashTest, ClicksElsewhereLeaveItOpen) {
     for (const auto& click : clicks) {
         EXPECT_FALSE(closedBy(click)) << "click " << index++;
     }
+}
+
+TEST(AboutCommand, ShowsTheBoxOverTheMainWindowAndClosesItOnAKey) {
+    test::TestContext ctx;
+    test::writeDefaultClassesDat(ctx);
+    AppContext app = ctx.context();
+    frmMain main(app);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<frmSplash*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        EXPECT_EQ(box->palette().color(QPalette::Window), QColor(170, 180, 255));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QTest::mouseClick(main.findChild<QPushButton*>("cmdAbout"), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "board/EntryHost.h"
+#include "board/EntryRow.h"
 #include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
@@ -52,7 +53,7 @@ protected:
     EntryTest() {
         board.resize(700, 600);
         board.show();
-        entry = std::make_unique<vTodoEntry>(context, host, &board);
+        entry = std::make_unique<vTodoEntry>(context, host, std::make_unique<EntryRow>(&board));
         host.entry = entry.get();
         entry->load();
         entry->panel()->show();

@@ -18,7 +18,6 @@ namespace vexo {
 
 namespace {
 
-const QString applicationTitle = QStringLiteral("VexoTODO");
 const QString makerName = QStringLiteral("VexoTODO developers");
 const QString makerUrl = QStringLiteral("www.vexotodo.example");
 
@@ -67,7 +66,6 @@ bool closesBox(const QKeyEvent& event) {
 frmSplash::frmSplash(AppContext& context, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), context_(context) {
     setObjectName(QStringLiteral("frmSplash"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(toPixels(7380), toPixels(4185));
     setAutoFillBackground(true);
     setRoleColor(*this, QPalette::Window, designedBackColor);

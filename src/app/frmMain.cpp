@@ -5,6 +5,7 @@
 #include "app/ToolbarButton.h"
 #include "app/mdFiles.h"
 #include "board/BoardLayout.h"
+#include "board/EntryRow.h"
 #include "board/Selectors.h"
 #include "board/TaskClasses.h"
 #include "board/TwipsGeometry.h"
@@ -23,6 +24,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -37,7 +39,6 @@ namespace vexo {
 
 namespace {
 
-const QString applicationTitle = QStringLiteral("VexoTODO");
 const QString listFileFilter = QStringLiteral("Task List (*.xml)|*.xml");
 const QString fileSection = QStringLiteral("File");
 const QString pathKey = QStringLiteral("Path");
@@ -104,6 +105,7 @@ frmMain::~frmMain() {
     wheel_.unhookWheel();
     popupEntry_ = nullptr;
     entries_.clear();
+    spareRows_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,6 +325,9 @@ void frmMain::applySizeRules() {
 }
 
 void frmMain::addTask() {
+    if (!listDOM_) {
+        return;
+    }
     try {
         createTaskElement(*listDOM_, context_.clock);
     } catch (const std::exception& error) {
@@ -382,6 +387,8 @@ void frmMain::viewClassSelector(vTodoEntry& objEntry) {
 
 void frmMain::viewCategorySelector(vTodoEntry& objEntry) {
     placePopup(picCategorySelector_, CategorySelectorPanel::designedLeft, objEntry);
+    // A list without a category table offers none, not those of the list shown before.
+    picCategorySelector_->tree()->clear();
     try {
         CategoryViews::dataFromDOM(context_.categories, picCategorySelector_->tree());
     } catch (const std::exception& error) {
@@ -473,10 +480,14 @@ bool frmMain::buildBoardFromDOM() {
         }
         layoutBoard();
     }
+    for (const std::unique_ptr<EntryRow>& spare : spareRows_) {
+        spare->hide();
+    }
+    ic_->show();
+    setEnabled(true);
     if (!failure.isNull()) {
         context_.messages.showError(QStringLiteral("File-Format-Error: ") + failure);
     }
-    setEnabled(true);
     return failure.isNull();
 }
 
@@ -490,8 +501,25 @@ void frmMain::bindDocument(const xml::Document& listDOM) {
 void frmMain::clearBoard() {
     // A pop-up must never write through an entry that this build discards.
     closePopups();
+    for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
+        if (entry->panel()->isAncestorOf(QApplication::focusWidget())) {
+            setFocus();
+        }
+        spareRows_.push_back(entry->releaseRow());
+    }
     entries_.clear();
     boardCleared_ = true;
+}
+
+std::unique_ptr<EntryRow> frmMain::takeRow() {
+    if (spareRows_.empty()) {
+        // New rows are made out of sight and shown together once the board is laid out.
+        ic_->hide();
+        return std::make_unique<EntryRow>(ic_);
+    }
+    std::unique_ptr<EntryRow> row = std::move(spareRows_.back());
+    spareRows_.pop_back();
+    return row;
 }
 
 void frmMain::showTitle(const xml::Node& titleElement) {
@@ -505,12 +533,13 @@ bool frmMain::addEntry() {
     if (entryCount() == maxEntries) {
         entryRefused_ = true;
         layoutBoard();
+        ic_->show();
         context_.messages.showError(
             QStringLiteral("Error: Reached max. number of entries. Max number of entries is %1")
                 .arg(maxEntries));
         return false;
     }
-    entries_.push_back(std::make_unique<vTodoEntry>(context_, *this, ic_));
+    entries_.push_back(std::make_unique<vTodoEntry>(context_, *this, takeRow()));
     entries_.back()->load();
     entries_.back()->panel()->show();
     resize_components();
@@ -712,6 +741,7 @@ void frmMain::unload() {
     wheel_.unhookWheel();
     closePopups();
     entries_.clear();
+    spareRows_.clear();
     titleElement_ = xml::Node();
     listDOM_.reset();
     filterDialog_.reset();

@@ -23,6 +23,7 @@ class QTreeWidgetItem;
 namespace vexo {
 
 class CategorySelectorPanel;
+class EntryRow;
 class ClassSelectorPanel;
 class ToolbarButton;
 class frmFilter;
@@ -97,6 +98,7 @@ private:
     void addTask();
     void onTitleChanged(const QString& text);
     void closePopups();
+    std::unique_ptr<EntryRow> takeRow();
     void placePopup(QWidget* popup, int left, const vTodoEntry& objEntry);
     void chooseClass(int index);
     void chooseCategory(QTreeWidgetItem* node);
@@ -159,6 +161,8 @@ private:
 
     // The window's state.
     std::vector<std::unique_ptr<vTodoEntry>> entries_;
+    // Rows of the previous build that the next one fills again.
+    std::vector<std::unique_ptr<EntryRow>> spareRows_;
     std::optional<xml::Document> listDOM_;
     bool boardReady_ = false;
     vTodoEntry* popupEntry_ = nullptr;

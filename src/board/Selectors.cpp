@@ -51,6 +51,9 @@ ClassSelectorPanel::ClassSelectorPanel(const TaskClasses& classes, QWidget* area
     captionFont.setStyleHint(QFont::SansSerif);
     captionFont.setPointSizeF(12);
     captionFont.setBold(true);
+    // Small enough for the long descriptions to fit their 435-twip labels.
+    QFont descriptionFont = font();
+    descriptionFont.setPointSizeF(7);
     for (int i = 0; i < TaskClasses::count; ++i) {
         auto* tile = new QWidget(this);
         tile->setObjectName(QStringLiteral("classSelector(%1)").arg(i));
@@ -65,6 +68,8 @@ ClassSelectorPanel::ClassSelectorPanel(const TaskClasses& classes, QWidget* area
         QLabel* description =
             whiteLabel(tile, QStringLiteral("lblClassSelector2"), i, classes.description(i));
         description->setWordWrap(true);
+        description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        description->setFont(descriptionFont);
         description->setGeometry(twipsRect(60, 360, 2595, 435));
         descriptions_.at(i) = description;
 

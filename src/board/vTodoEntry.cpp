@@ -3,6 +3,7 @@
 #include "board/BoardLayout.h"
 #include "board/ClassLabelRule.h"
 #include "board/EntryHost.h"
+#include "board/EntryRow.h"
 #include "board/TwipsGeometry.h"
 #include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
@@ -67,10 +68,22 @@ void setHeightOf(QWidget* widget, int height) {
 }
 
 void setColors(QWidget* widget, std::int32_t background, std::int32_t foreground) {
+    const QColor window = toQColor(background);
+    const QColor text = toQColor(foreground);
+    if (widget->palette().color(QPalette::Window) == window &&
+        widget->palette().color(QPalette::WindowText) == text) {
+        return;
+    }
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, toQColor(background));
-    palette.setColor(QPalette::WindowText, toQColor(foreground));
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
     widget->setPalette(palette);
+}
+
+// Decoded once; every entry shares it.
+const QPixmap& tickPicture() {
+    static const QPixmap picture(QStringLiteral(":/icons/tick.png"));
+    return picture;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& name) {
@@ -119,68 +132,81 @@ int countDisplayLines(const QStringList& paragraphs, const QFont& font, int line
     return lines;
 }
 
-vTodoEntry::vTodoEntry(AppContext& context, EntryHost& host, QWidget* boardPanel)
-    : context_(context), host_(host) {
-    createControls(boardPanel);
-}
-
-vTodoEntry::~vTodoEntry() {
-    delete pb_.data();
-}
-
-void vTodoEntry::createControls(QWidget* boardPanel) {
-    pb_ = new QWidget(boardPanel);
-    pb_->setObjectName(QStringLiteral("pb"));
-    pb_->setAutoFillBackground(true);
-    pb_->setFont(boldFont());
-    place(pb_, 60, 360, 9225, 1530);
-
-    lblClass_ = makeLabel(pb_, QStringLiteral("lblClass"));
-    place(lblClass_, classLeft, 0, classWidth, designedHeight);
-
-    txtSubject_ = new QTextEdit(pb_);
-    txtSubject_->setObjectName(QStringLiteral("txtSubject"));
-    txtSubject_->setAcceptRichText(false);
-    txtSubject_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtSubject_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtSubject_->document()->setDocumentMargin(subjectMargin);
-    QPalette subjectPalette = txtSubject_->palette();
-    subjectPalette.setColor(QPalette::Base, toQColor(subjectBackground));
-    txtSubject_->setPalette(subjectPalette);
-    place(txtSubject_, subjectLeft, 0, subjectWidth, designedHeight);
-
-    lblCategory_ = makeLabel(pb_, QStringLiteral("lblCategory"));
-    lblCategory_->setFont(categoryFont());
-    lblCategory_->setWordWrap(true);
-    setColors(lblCategory_, categoryStartBackground, fromQColor(pb_->palette().color(QPalette::WindowText)));
-    place(lblCategory_, categoryLeft, 0, categoryWidth, designedHeight);
-
-    pbCheck_ = new QLabel(pb_);
-    pbCheck_->setObjectName(QStringLiteral("pbCheck"));
-    pbCheck_->setPixmap(QPixmap(QStringLiteral(":/icons/tick.png")));
-    place(pbCheck_, 0, 0, checkWidth, checkHeight);
-    pbCheck_->hide();
-
-    for (QObject* control : {static_cast<QObject*>(lblClass_), static_cast<QObject*>(pbCheck_),
-                             static_cast<QObject*>(lblCategory_), static_cast<QObject*>(txtSubject_)}) {
+vTodoEntry::vTodoEntry(AppContext& context, EntryHost& host, std::unique_ptr<EntryRow> row)
+    : context_(context), host_(host), row_(std::move(row)), lblClass_(row_->lblClass),
+      pbCheck_(row_->pbCheck), txtSubject_(row_->txtSubject), lblCategory_(row_->lblCategory) {
+    for (QObject* control : controls()) {
         control->installEventFilter(this);
     }
-    connect(txtSubject_, &QTextEdit::textChanged, this, [this] {
+    subjectChanged_ = connect(txtSubject_, &QTextEdit::textChanged, this, [this] {
         if (!settingText_) {
             onSubjectChanged();
         }
     });
 }
 
+vTodoEntry::~vTodoEntry() = default;
+
+std::unique_ptr<EntryRow> vTodoEntry::releaseRow() {
+    for (QObject* control : controls()) {
+        control->removeEventFilter(this);
+    }
+    disconnect(subjectChanged_);
+    return std::move(row_);
+}
+
+std::array<QObject*, 4> vTodoEntry::controls() const {
+    return {lblClass_, pbCheck_, lblCategory_, txtSubject_};
+}
+
+QWidget* vTodoEntry::panel() const {
+    return row_.get();
+}
+
 void vTodoEntry::load() {
     lblClass_->setText(QStringLiteral("A"));
-    setSubjectText(QString());
+    if (!txtSubject_->document()->isEmpty()) {
+        setSubjectText(QString());
+    }
     onSubjectChanged();
     lblCategory_->setText(QStringLiteral("Not specified"));
+    setColors(lblCategory_, categoryStartBackground, fromQColor(row_->palette().color(QPalette::WindowText)));
     categoryID_ = QStringLiteral("0");
-    pb_->resize(toPixels(categoryLeft + categoryWidth), pb_->height());
+    row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
     updateClassColors();
     entryChanged_ = false;
+}
+
+EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
+    setObjectName(QStringLiteral("pb"));
+    setAutoFillBackground(true);
+    setFont(boldFont());
+    place(this, 60, 360, 9225, 1530);
+
+    lblClass = makeLabel(this, QStringLiteral("lblClass"));
+    place(lblClass, classLeft, 0, classWidth, designedHeight);
+
+    txtSubject = new QTextEdit(this);
+    txtSubject->setObjectName(QStringLiteral("txtSubject"));
+    txtSubject->setAcceptRichText(false);
+    txtSubject->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtSubject->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtSubject->document()->setDocumentMargin(subjectMargin);
+    QPalette subjectPalette = txtSubject->palette();
+    subjectPalette.setColor(QPalette::Base, toQColor(subjectBackground));
+    txtSubject->setPalette(subjectPalette);
+    place(txtSubject, subjectLeft, 0, subjectWidth, designedHeight);
+
+    lblCategory = makeLabel(this, QStringLiteral("lblCategory"));
+    lblCategory->setFont(categoryFont());
+    lblCategory->setWordWrap(true);
+    place(lblCategory, categoryLeft, 0, categoryWidth, designedHeight);
+
+    pbCheck = new QLabel(this);
+    pbCheck->setObjectName(QStringLiteral("pbCheck"));
+    pbCheck->setPixmap(tickPicture());
+    place(pbCheck, 0, 0, checkWidth, checkHeight);
+    pbCheck->hide();
 }
 
 void vTodoEntry::setHeight(int h) {
@@ -191,7 +217,7 @@ void vTodoEntry::setHeight(int h) {
     setHeightOf(lblClass_, h);
     setHeightOf(lblCategory_, h);
     setHeightOf(txtSubject_, h);
-    setHeightOf(pb_, h);
+    setHeightOf(row_.get(), h);
 }
 
 void vTodoEntry::placeRow(int left, int top) {
@@ -200,7 +226,7 @@ void vTodoEntry::placeRow(int left, int top) {
     }
     left_ = left;
     top_ = top;
-    pb_->move(toPixels(left), toPixels(top));
+    row_->move(toPixels(left), toPixels(top));
 }
 
 void vTodoEntry::setTaskDOMElement(const xml::Node& el) {
@@ -292,7 +318,7 @@ void vTodoEntry::updateClassColors() {
 
 void vTodoEntry::setSubjectText(const QString& text) {
     settingText_ = true;
-    txtSubject_->setPlainText(text);
+    txtSubject_->document()->setPlainText(text);
     settingText_ = false;
 }
 
@@ -312,7 +338,6 @@ void vTodoEntry::writeTaskChild(const QString& name, const QString& text) {
     if (child.isNull()) {
         return;
     }
-    lastChild_ = child;
     child.setText(text);
 }
 

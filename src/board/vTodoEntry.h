@@ -4,10 +4,11 @@
 #include "platform/XmlDocument.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
+#include <memory>
 
 class QFont;
 class QLabel;
@@ -18,6 +19,7 @@ class QWidget;
 namespace vexo {
 
 class EntryHost;
+class EntryRow;
 
 // One row of the task board: class label, tick, subject box and category label on the row
 // panel pb, which lives on the board panel. Every edit goes straight into the bound TASK
@@ -25,8 +27,9 @@ class EntryHost;
 class vTodoEntry : public QObject {
     Q_OBJECT
 public:
-    // Creates the row panel on the board panel and runs the entry's Load.
-    vTodoEntry(AppContext& context, EntryHost& host, QWidget* boardPanel);
+    // The entry takes over a row (new or kept from the previous build); load() then gives it
+    // the state of a fresh entry.
+    vTodoEntry(AppContext& context, EntryHost& host, std::unique_ptr<EntryRow> row);
     ~vTodoEntry() override;
     Q_DISABLE_COPY_MOVE(vTodoEntry)
 
@@ -52,8 +55,11 @@ public:
     int getTextBoxLines(const QTextEdit& txtBoxObj) const;
     void updateClassColors();
 
+    // Hands the row back for the next build; the entry is then no longer reachable through it.
+    std::unique_ptr<EntryRow> releaseRow();
+
     // The row panel and its geometry on the board, in twips.
-    QWidget* panel() const { return pb_; }
+    QWidget* panel() const;
     int rowHeight() const { return height_; }
     int rowTop() const { return top_; }
     void placeRow(int left, int top);
@@ -63,14 +69,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createControls(QWidget* boardPanel);
+    std::array<QObject*, 4> controls() const;
     void setSubjectText(const QString& text);
     void onSubjectChanged();
     void writeTaskChild(const QString& name, const QString& text);
 
     AppContext& context_;
     EntryHost& host_;
-    QPointer<QWidget> pb_;
+    std::unique_ptr<EntryRow> row_;
     QLabel* lblClass_ = nullptr;
     QLabel* pbCheck_ = nullptr;
     QTextEdit* txtSubject_ = nullptr;
@@ -79,7 +85,6 @@ private:
     QString categoryID_;
     bool entryChanged_ = false;
     xml::Node taskElement_;
-    xml::Node lastChild_;
 
     int height_ = 0;
     int top_ = -1;
@@ -89,6 +94,7 @@ private:
     int cachedWidth_ = -1;
     bool linesValid_ = false;
     bool settingText_ = false;
+    QMetaObject::Connection subjectChanged_;
 };
 
 // Display lines of a plain text laid out in a font at a line width in pixels.

@@ -5,6 +5,7 @@
 #include "platform/ColorChooserService.h"
 #include "platform/Colors.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
 
 #include <QPushButton>
@@ -14,7 +15,6 @@ namespace vexo {
 
 namespace {
 
-const QString applicationTitle = QStringLiteral("VexoTODO");
 
 void place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));

@@ -45,7 +45,7 @@ void placeTwips(QWidget* widget, int left, int top, int width, int height) {
 
 frmExport::frmExport(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
     setObjectName(QStringLiteral("frmExport"));
-    setWindowTitle(QStringLiteral("VexoTODO Data Export"));
+    setWindowTitle(applicationTitle + QStringLiteral(" Data Export"));
     if (owner != nullptr) {
         setWindowIcon(owner->windowIcon());
     }

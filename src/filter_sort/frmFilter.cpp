@@ -4,6 +4,7 @@
 #include "categories/CategoryViews.h"
 #include "platform/Colors.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -20,7 +21,6 @@ namespace vexo {
 
 namespace {
 
-const QString applicationTitle = QStringLiteral("VexoTODO");
 constexpr std::int32_t shapeColor = 0x00FFC0C0;
 
 void place(QWidget* widget, int left, int top, int width, int height) {

@@ -2,6 +2,7 @@
 
 #include "filter_sort/mdTodoSort.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,6 @@ namespace vexo {
 
 namespace {
 
-const QString applicationTitle = QStringLiteral("VexoTODO");
 
 void place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));

@@ -4,6 +4,9 @@
 
 namespace vexo {
 
+// The main window's caption and the start of every dialog's caption.
+inline const QString applicationTitle = QStringLiteral("VexoTODO");
+
 // The executable's folder and name and the program's version.
 class ProgramInfo {
 public:

@@ -4,34 +4,18 @@
 
 namespace vexo::test {
 
-namespace {
-
-QString element(const QString& name, const QString& text) {
-    return u'<' + name + u'>' + text.toHtmlEscaped() + QStringLiteral("</") + name + u'>';
-}
-
-} // namespace
-
 QByteArray taskListXml(const QString& title, const std::vector<FixtureCategory>& categories,
                        const std::vector<FixtureTask>& tasks) {
-    QString xml = QStringLiteral("<VexoTaskList Version=\"V1.1\">") +
-                  element(QStringLiteral("Title"), title) + QStringLiteral("<CATEGORIES>");
+    QByteArray categoryElements;
     for (const FixtureCategory& category : categories) {
-        xml += QStringLiteral("<CAT BG=\"%1\" FG=\"%2\" ID=\"%3\">%4</CAT>")
-                   .arg(category.background)
-                   .arg(category.foreground)
-                   .arg(category.id.toHtmlEscaped(), category.caption.toHtmlEscaped());
+        categoryElements +=
+            categoryXml(category.id, category.caption, category.foreground, category.background);
     }
-    xml += QStringLiteral("</CATEGORIES><TASKS>");
+    QByteArray taskElements;
     for (const FixtureTask& task : tasks) {
-        xml += QStringLiteral("<TASK>") + element(QStringLiteral("Class"), task.taskClass) +
-               element(QStringLiteral("CategoryID"), task.categoryId) +
-               element(QStringLiteral("CDate"), task.creationDate) +
-               element(QStringLiteral("Description"), task.description) +
-               element(QStringLiteral("isVisible"), task.isVisible) + QStringLiteral("</TASK>");
+        taskElements += taskXml(task);
     }
-    xml += QStringLiteral("</TASKS></VexoTaskList>");
-    return xml.toUtf8();
+    return listXml(taskElements, categoryElements, title);
 }
 
 xml::Document taskList(const QString& title, const std::vector<FixtureCategory>& categories,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/XmlDocument.h"
+#include "support/BoardFixtures.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,13 +19,7 @@ struct FixtureCategory {
 };
 
 // One TASK with its five children; the description is stored as given ("</BR>" included).
-struct FixtureTask {
-    QString taskClass = QStringLiteral("A");
-    QString categoryId = QStringLiteral("id0");
-    QString description;
-    QString isVisible = QStringLiteral("1");
-    QString creationDate = QStringLiteral("200829");
-};
+using FixtureTask = TaskSpec;
 
 // The XML of a task list with this title, these categories and tasks.
 QByteArray taskListXml(const QString& title, const std::vector<FixtureCategory>& categories,

@@ -1,0 +1,218 @@
+// The board: a build from a 10,000-task list with 200 shown beside creating 200 bare rows (a
+// rebuild, which fills the rows of the previous build, and the first build of a window), one
+// typed character in entry 100 of 200 beside a plain insert into a lone text box, and the
+// process's peak memory with that list open beside an empty start.
+#include "app/AppContext.h"
+#include "app/frmMain.h"
+#include "board/TaskClasses.h"
+#include "board/vTodoEntry.h"
+#include "categories/CategoryTable.h"
+#include "platform/Clock.h"
+#include "platform/ColorChooserService.h"
+#include "platform/FileDialogService.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ProgramInfo.h"
+#include "platform/SettingsStore.h"
+#include "support/ListGenerator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTextEdit>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+using namespace vexo;
+
+namespace {
+
+class SilentMessages : public MessageBoxService {
+public:
+    MessageAnswer show(const MessageBoxRequest& request) override {
+        return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    }
+};
+
+class NoFileDialog : public FileDialogService {
+public:
+    FileDialogResult show(const FileDialogRequest&) override { return {}; }
+};
+
+class NoColorChooser : public ColorChooserService {
+public:
+    std::optional<std::int32_t> chooseColor() override { return std::nullopt; }
+};
+
+class BenchProgramInfo : public ProgramInfo {
+public:
+    QString applicationDir() const override { return bench::benchFolder(); }
+    QString applicationName() const override { return QStringLiteral("vexotodo"); }
+};
+
+// Everything a main window needs, with the executable's folder in the benchmark's temporary one.
+struct BenchContext {
+    BenchContext() {
+        QFile classes(program.pathBesideExecutable(QStringLiteral("classes.dat")));
+        if (classes.open(QIODevice::WriteOnly)) {
+            classes.write("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n");
+        }
+    }
+    SilentMessages messages;
+    NoFileDialog fileDialog;
+    NoColorChooser colorChooser;
+    BenchProgramInfo program;
+    std::unique_ptr<QtSettingsStore> settings =
+        QtSettingsStore::atFile(QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
+    SystemClock clock;
+    CategoryTable categories;
+    TaskClasses classes;
+    AppContext context{messages, fileDialog, colorChooser, *settings, clock, program, categories, classes};
+};
+
+const QString& bigListPath() {
+    static const QString path = bench::writeGeneratedList({10000, 50, 0, 200}, QStringLiteral("board.xml"));
+    return path;
+}
+
+void BM_CreateBareRows(benchmark::State& state) {
+    QWidget board;
+    board.resize(640, 480);
+    board.show();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<QWidget>> rows;
+        for (int i = 0; i < 200; ++i) {
+            auto row = std::make_unique<QWidget>(&board);
+            new QLabel(QStringLiteral("A"), row.get());
+            new QLabel(row.get());
+            auto* text = new QTextEdit(row.get());
+            text->setPlainText(QStringLiteral("call Anna about the bicycle"));
+            new QLabel(QStringLiteral("Category"), row.get());
+            row->show();
+            rows.push_back(std::move(row));
+        }
+        QCoreApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(BM_CreateBareRows)->Unit(benchmark::kMillisecond);
+
+void BM_BoardBuild(benchmark::State& state) {
+    BenchContext bench;
+    frmMain window(bench.context);
+    window.show();
+    window.loadListFile(bigListPath());
+    for (auto _ : state) {
+        window.buildBoardFromDOM();
+        QCoreApplication::sendPostedEvents();
+    }
+    if (window.entryCount() != 200) {
+        state.SkipWithError("the board does not show 200 entries");
+    }
+}
+BENCHMARK(BM_BoardBuild)->Unit(benchmark::kMillisecond);
+
+// The first build of a window, which has no rows yet, inside opening the list...
+void BM_OpenListInAFreshWindow(benchmark::State& state) {
+    BenchContext bench;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<frmMain>(bench.context);
+        window->show();
+        QCoreApplication::sendPostedEvents();
+        state.ResumeTiming();
+        window->loadListFile(bigListPath());
+        QCoreApplication::sendPostedEvents();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenListInAFreshWindow)->Unit(benchmark::kMillisecond);
+
+// ... beside reading the same file into a document alone.
+void BM_ReadListFileOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        xml::Document document;
+        benchmark::DoNotOptimize(document.load(bigListPath()));
+    }
+}
+BENCHMARK(BM_ReadListFileOnly)->Unit(benchmark::kMillisecond);
+
+// Inserts one character per iteration; every 40 characters the text is reset untimed.
+void typeInto(benchmark::State& state, QTextEdit& box) {
+    const QString start = box.toPlainText();
+    int typed = 0;
+    for (auto _ : state) {
+        box.textCursor().insertText(QStringLiteral("x"));
+        if (++typed == 40) {
+            state.PauseTiming();
+            box.setPlainText(start);
+            typed = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
+void BM_PlainInsertIntoLoneTextBox(benchmark::State& state) {
+    QTextEdit box;
+    box.resize(493, 30);
+    box.setPlainText(QStringLiteral("call Anna about the bicycle"));
+    box.show();
+    typeInto(state, box);
+}
+BENCHMARK(BM_PlainInsertIntoLoneTextBox)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly();
+
+void BM_TypeInEntry100Of200(benchmark::State& state) {
+    BenchContext bench;
+    frmMain window(bench.context);
+    window.show();
+    window.loadListFile(bigListPath());
+    QTextEdit* box = window.entry(100).panel()->findChild<QTextEdit*>(QStringLiteral("txtSubject"));
+    typeInto(state, *box);
+}
+BENCHMARK(BM_TypeInEntry100Of200)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly();
+
+long statusKilobytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+// Peak memory before any benchmark ran: the empty window, then the 10,000-task list open.
+void reportPeakMemory() {
+    BenchContext bench;
+    bigListPath();
+    frmMain window(bench.context);
+    window.show();
+    QCoreApplication::processEvents();
+    const long empty = statusKilobytes("VmHWM:");
+    window.loadListFile(bigListPath());
+    QCoreApplication::processEvents();
+    const long open = statusKilobytes("VmHWM:");
+    std::printf("Peak memory (VmHWM): empty start %ld kB, 10,000-task list open %ld kB (+%ld kB)\n", empty,
+                open, open - empty);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    reportPeakMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
