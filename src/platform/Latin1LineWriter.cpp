@@ -48,7 +48,7 @@ char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
 } // namespace
 
 Latin1LineWriter::Latin1LineWriter(const QString& path, Unmappable unmappable)
-    : file_(path), buffer_(flushThreshold + 1024), unmappable_(unmappable) {
+    : file_(path), buffer_(initialBufferSize), unmappable_(unmappable) {
     if (QFileInfo(path).isDir()) {
         fail(file_, QStringLiteral("it is a folder."));
     }

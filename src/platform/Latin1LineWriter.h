@@ -50,6 +50,8 @@ private:
     // Few, large writes: each write into the page cache costs far more than its bytes once the
     // caller's walk over a large document has cooled the caches, and 1 MiB keeps memory bounded.
     static constexpr std::size_t flushThreshold = 1 << 20;
+    // Small files (the build stamp) need no more; large ones grow the buffer to the threshold.
+    static constexpr std::size_t initialBufferSize = 1 << 14;
 
     // Room for n more bytes at the end of the buffer.
     char* space(std::size_t n) { return used_ + n <= buffer_.size() ? buffer_.data() + used_ : grow(n); }
