@@ -232,3 +232,27 @@ TEST(StringMask, LineBreakCoding) {
     EXPECT_EQ(escapeLineBreaks("first</BR>second"), "first\\nsecond");
     EXPECT_EQ(unmaskLineBreaks("typed </BR> reads back"), "typed \r\n reads back");
 }
+
+TEST(TaskListDocument, ANewListThatCannotBeWrittenLeavesTheOldFile) {
+    test::TestContext t;
+    QDir(t.dir()).mkdir("locked");
+    const QByteArray original = "<VexoTaskList><Title>kept</Title></VexoTaskList>";
+    writeFile(t.path("locked/list.xml"), original);
+    // The list the user picks is a link into a folder that cannot be written.
+    ASSERT_TRUE(QFile::link(t.path("locked/list.xml"), t.path("list.xml")));
+    test::ReadOnlyFolder locked(t.path("locked"));
+    ASSERT_TRUE(locked.isEffective());
+    t.messages.expect(MessageAnswer::Ok);
+    createListFile(t.path("list.xml"), t.messages);
+    ASSERT_EQ(t.messages.texts().size(), 1);
+    EXPECT_TRUE(t.messages.texts().at(0).startsWith("XML-Write-Error: "));
+    EXPECT_TRUE(QFileInfo(t.path("list.xml")).isSymLink());
+    EXPECT_EQ(readFile(t.path("list.xml")), original);
+}
+
+TEST(TaskListDocument, ANewListReplacesAnExistingFile) {
+    test::TestContext t;
+    writeFile(t.path("list.xml"), "old content that is no list");
+    createListFile(t.path("list.xml"), t.messages);
+    EXPECT_TRUE(readFile(t.path("list.xml")).contains("<Title>New Task List</Title>"));
+}

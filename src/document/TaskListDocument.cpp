@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 
-#include <QFile>
 
 namespace vexo {
 
@@ -28,10 +27,9 @@ xml::Node appendElement(const xml::Document& document, const xml::Node& parent, 
 } // namespace
 
 xml::Document createListFile(const QString& path, MessageBoxService& messages) {
+    // No file is deleted beforehand: the save replaces it in one step, so a list that cannot
+    // be written leaves the old file where it was.
     xml::Document document;
-    if (QFile::exists(path)) {
-        QFile::remove(path);
-    }
     try {
         document.insertBefore(
             document.createProcessingInstruction(QStringLiteral("xml"),
