@@ -36,11 +36,15 @@ xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPt
     return nullptr;
 }
 
+// Failures reach the caller as XmlError; libxml2's own printing to stderr would only repeat them.
+void ignoreGenericError(void*, const char*, ...) {}
+
 void initialiseLibxml() {
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
         xmlSetExternalEntityLoader(refuseExternalEntity);
+        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
     });
 }
 
