@@ -1,5 +1,6 @@
 #include "export/ExportSupport.h"
 
+#include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "export/HtmlExport.h"
 #include "platform/Latin1LineWriter.h"
@@ -68,6 +69,28 @@ const ExportCategory& CategoryLooks::look(QByteArrayView id) {
                                colorToHTML(look.background).toLatin1()});
     }
     return *found;
+}
+
+void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
+                        const std::function<void(const ExportedTask&)>& write) {
+    enum Field { Visible, Class, Category, Stamp, Description };
+    xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "CDate", "Description"};
+    ExportedTask exported;
+    for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
+        ++exported.number;
+        fields.read(task);
+        if (fields.requireText(Visible) != "1") {
+            continue;
+        }
+        // Read in this order, so that the first missing child is the one reported.
+        exported.taskClass = fields.requireText(Class);
+        exported.categoryId = fields.requireText(Category);
+        if (creationDate == CreationDate::Read) {
+            exported.creationDate = fields.requireText(Stamp);
+        }
+        exported.description = fields.requireText(Description);
+        write(exported);
+    }
 }
 
 } // namespace vexo::exportSupport

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 namespace vexo {
@@ -15,6 +16,23 @@ class Latin1LineWriter;
 class MessageBoxService;
 
 namespace exportSupport {
+
+// The texts of one exported task: views into the document, valid during the call only.
+struct ExportedTask {
+    // The task's position among all tasks of the list, hidden ones included (1 for the first).
+    std::uint64_t number = 0;
+    QByteArrayView taskClass;
+    QByteArrayView categoryId;
+    QByteArrayView creationDate; // empty unless asked for
+    QByteArrayView description;
+};
+
+enum class CreationDate { Skip, Read };
+
+// Hands every visible task of the root's first TASKS element to write, in document order.
+// A task without one of the children read is an xml::XmlError naming it.
+void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
+                        const std::function<void(const ExportedTask&)>& write);
 
 // Runs one export; a failure ends it and is shown as prefix + description. The body's own
 // locals (the open file among them) are gone by then, so what was written is on disk.

@@ -132,21 +132,13 @@ void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories,
         writePageTop(out, title);
         exportSupport::CategoryLooks looks(categories);
         const LetterColors letters = letterColors(classes, messages);
-        enum Field { Visible, Class, Category, Description };
-        xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "Description"};
-        for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
-            fields.read(task);
-            if (fields.requireText(Visible) != "1") {
-                continue;
-            }
-            const QByteArrayView taskClass = fields.requireText(Class);
-            const QByteArrayView categoryId = fields.requireText(Category);
-            const QByteArrayView description = fields.requireText(Description);
-            const exportSupport::ExportCategory& category = looks.look(categoryId);
+        exportSupport::forEachVisibleTask(root, exportSupport::CreationDate::Skip, [&](const auto& task) {
+            const QByteArrayView taskClass = task.taskClass;
+            const exportSupport::ExportCategory& category = looks.look(task.categoryId);
             const ColorDigits classColor = classCellColor(taskClass, letters, classes, messages);
-            writeRow(out, classColor, taskClass == "E" ? QByteArrayView("&radic;") : taskClass, description,
-                     category);
-        }
+            writeRow(out, classColor, taskClass == "E" ? QByteArrayView("&radic;") : taskClass,
+                     task.description, category);
+        });
         writeLine(out, "</table>");
         out.appendLatin1("<p><font face=\"Arial, Helvetica, sans-serif\">Date: <i>");
         out.append(clock.shortDate(clock.currentDate()));

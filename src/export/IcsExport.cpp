@@ -35,29 +35,20 @@ void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, 
         out.writeLine(u"VERSION\r\n :2.0");
         out.writeLine(u"PRODID\r\n :-//Mozilla.org/NONSGML Mozilla Calendar V1.0//EN");
         exportSupport::CategoryLooks looks(categories);
-        enum Field { Visible, Class, Category, Stamp, Description };
-        xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "CDate", "Description"};
         // Hidden tasks use up their numbers too. There is no 16-bit limit: every task of the
         // list is exported, however long the list.
-        std::uint64_t taskNumber = 0;
-        for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
-            ++taskNumber;
-            fields.read(task);
-            if (fields.requireText(Visible) != "1") {
-                continue;
-            }
-            const QByteArrayView taskClass = fields.requireText(Class);
-            const QByteArrayView categoryId = fields.requireText(Category);
-            const QByteArrayView stamp = fields.requireText(Stamp);
-            const QByteArrayView description = fields.requireText(Description);
-            const QByteArray& caption = looks.look(categoryId).captionUtf8;
+        exportSupport::forEachVisibleTask(root, exportSupport::CreationDate::Read, [&](const auto& task) {
+            const QByteArrayView taskClass = task.taskClass;
+            const QByteArrayView stamp = task.creationDate;
+            const QByteArrayView description = task.description;
+            const QByteArray& caption = looks.look(task.categoryId).captionUtf8;
 
             // Every property goes out folded: its name alone, then the value on a
             // continuation line.
             out.appendLatin1("BEGIN:VTODO");
             out.endLine();
             char digits[24] = {'u', 'i', 'd'};
-            const auto number = std::to_chars(digits + 3, digits + sizeof digits, taskNumber);
+            const auto number = std::to_chars(digits + 3, digits + sizeof digits, task.number);
             out.appendLatin1("UID\r\n :");
             out.appendLatin1(QByteArrayView(digits, number.ptr - digits));
             out.endLine();
@@ -85,7 +76,7 @@ void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, 
             out.endLine();
             out.appendLatin1("END:VTODO");
             out.endLine();
-        }
+        });
         out.writeLine(u"END:VCALENDAR");
         out.close();
     });

@@ -12,28 +12,20 @@ void exportText(const xml::Document& exportDOM, const CategoryTable& categories,
         const xml::Node root = exportDOM.requireChild(tags::root);
         Latin1LineWriter out(targetPath);
         exportSupport::CategoryLooks looks(categories);
-        enum Field { Visible, Class, Category, Description };
-        xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "Description"};
-        for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
-            fields.read(task);
-            if (fields.requireText(Visible) != "1") {
-                continue;
-            }
-            const QByteArrayView taskClass = fields.requireText(Class);
-            const QByteArrayView categoryId = fields.requireText(Category);
-            const QByteArrayView description = fields.requireText(Description);
-            const QByteArray& caption = looks.look(categoryId).captionUtf8;
+        exportSupport::forEachVisibleTask(root, exportSupport::CreationDate::Skip, [&](const auto& task) {
+            const QByteArrayView taskClass = task.taskClass;
+            const QByteArray& caption = looks.look(task.categoryId).captionUtf8;
 
             out.appendLatin1("[");
             out.appendUtf8(taskClass == "E" ? QByteArrayView("X") : taskClass);
             out.appendLatin1("] ");
             out.appendUtf8(caption);
             out.endLine();
-            exportSupport::appendReplacingLineBreaks(out, description, "\r\n");
+            exportSupport::appendReplacingLineBreaks(out, task.description, "\r\n");
             // The description's own line end; the writer's then adds the empty line.
             out.appendLatin1("\r\n");
             out.endLine();
-        }
+        });
         out.close();
     });
 }
