@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace vexo;
+using test::child;
+using test::click;
 
 namespace {
 
@@ -24,16 +26,6 @@ xml::Document listOf(const QString& categories) {
                       "</VexoTaskList>")
                          .toUtf8());
     return document;
-}
-
-template <typename Widget> Widget* child(QWidget& dialog, const QString& name) {
-    auto* widget = dialog.findChild<Widget*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
-
-void click(QWidget& dialog, const QString& name) {
-    QTest::mouseClick(child<QWidget>(dialog, name), Qt::LeftButton);
 }
 
 // "key caption fg/bg" for every node in index order.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace vexo;
+using test::child;
+using test::click;
 
 namespace {
 
@@ -35,17 +37,6 @@ QString visibility(const xml::Document& document) {
         values += t.requireChild("isVisible").text();
     }
     return values;
-}
-
-template <typename Widget> Widget* child(QWidget& dialog, const QString& name) {
-    auto* widget = dialog.findChild<Widget*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
-
-void click(QWidget& dialog, const QString& name) {
-    QWidget* widget = child<QWidget>(dialog, name);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
 }
 
 class FilterDialog : public testing::Test {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace vexo;
+using test::child;
+using test::click;
 
 namespace {
 
@@ -32,18 +34,6 @@ QStringList order(const xml::Document& document) {
         labels << task.attribute("n").value_or("?");
     }
     return labels;
-}
-
-template <typename Widget> Widget* child(QWidget& dialog, const QString& name) {
-    auto* widget = dialog.findChild<Widget*>(name);
-    EXPECT_NE(widget, nullptr) << name.toStdString();
-    return widget;
-}
-
-// Near the left edge, where option buttons have their indicator.
-void click(QWidget& dialog, const QString& name) {
-    QWidget* widget = child<QWidget>(dialog, name);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
 }
 
 class SortDialog : public testing::Test {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,11 @@ bool whileModal(const QString& dialogName, const std::function<void()>& open,
     open();
     poll.stop();
     return ran;
+}
+
+void click(QWidget& dialog, const QString& name) {
+    QWidget* widget = child<QWidget>(dialog, name);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
 }
 
 } // namespace vexo::test

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <QWidget>
 #include <functional>
-
-class QString;
-class QWidget;
+#include <gtest/gtest.h>
 
 namespace vexo::test {
 
@@ -14,5 +14,16 @@ bool whileModal(QWidget& dialog, const std::function<void()>& open, const std::f
 // The same for a dialog that open() creates itself, found by its object name.
 bool whileModal(const QString& dialogName, const std::function<void()>& open,
                 const std::function<void(QWidget& dialog)>& steps);
+
+// The dialog's control of that object name; a missing one fails the test.
+template <typename Widget> Widget* child(QWidget& dialog, const QString& name) {
+    auto* widget = dialog.findChild<Widget*>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+}
+
+// Clicks the control near its left edge, where option buttons and check boxes have their
+// indicator (and every button its face).
+void click(QWidget& dialog, const QString& name);
 
 } // namespace vexo::test
