@@ -136,7 +136,7 @@ void BM_ReadTasksOnly(benchmark::State& state) {
         std::size_t checksum = 0;
         for (xml::Node task = f.document.requireChild("VexoTaskList").requireChild("TASKS").firstChild();
              task; task = task.nextSibling()) {
-            fields.read(task);
+            fields.read(task.view());
             for (std::size_t i = 0; i < 5; ++i) {
                 for (const char c : fields.requireText(i)) {
                     checksum += static_cast<unsigned char>(c);

@@ -76,6 +76,18 @@ TEST_F(TextExportTest, WritesIso88591WithAQuestionMarkPerForeignCharacter) {
                                            "e ? ?? ? end\r\n\r\n"));
 }
 
+TEST_F(TextExportTest, ForeignCharactersAnywhereAmongLongAsciiRuns) {
+    // ASCII is copied eight bytes at a time: put the foreign characters at every offset.
+    std::vector<FixtureTask> tasks;
+    QByteArray expected;
+    for (int before = 0; before <= 17; ++before) {
+        const QString text = QString(before, u'a') + u"\u00E9\u20AC"_qs + QString(17 - before, u'b');
+        tasks.push_back({"A", "id1", text});
+        expected += "[A] Work\r\n" + text.toLatin1() + "\r\n\r\n";
+    }
+    EXPECT_EQ(exportList(test::taskList("T", workCategory, tasks)), expected);
+}
+
 TEST_F(TextExportTest, LoneLineFeedsAndCarriageReturnsPassThrough) {
     const xml::Document list =
         test::parseXml("<VexoTaskList><Title/><TASKS><TASK><Class>A</Class>"
@@ -176,5 +188,56 @@ TEST_F(TextExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing)
     EXPECT_FALSE(QFileInfo::exists(t.path("missing")));
     EXPECT_TRUE(QDir(t.path("locked")).isEmpty());
 }
+
+// Each category is looked up as the table answers it, also when the table has faults that only
+// some look-ups meet.
+struct CategoryCase {
+    const char* name;
+    QByteArray categories; // the children of CATEGORIES
+    QByteArray fileAfter;
+    QString message; // empty: none
+};
+
+void PrintTo(const CategoryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TextExportCategories : public TextExportTest, public ::testing::WithParamInterface<CategoryCase> {};
+
+QByteArray taskIn(const char* categoryId) {
+    return QByteArray("<TASK><Class>A</Class><CategoryID>") + categoryId +
+           "</CategoryID><Description>d</Description><isVisible>1</isVisible></TASK>";
+}
+
+TEST_P(TextExportCategories, AnswersAsTheCategoryTable) {
+    const CategoryCase& c = GetParam();
+    const xml::Document list =
+        test::parseXml("<VexoTaskList><CATEGORIES>" + c.categories + "</CATEGORIES><TASKS>" + taskIn("id0") +
+                       taskIn("id1") + taskIn("id7") + taskIn("id2") + "</TASKS></VexoTaskList>");
+    if (!c.message.isEmpty()) {
+        t.messages.expect(MessageAnswer::Ok);
+    }
+    EXPECT_EQ(exportList(list), c.fileAfter);
+    EXPECT_EQ(t.messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextExportCategories,
+    ::testing::Values(
+        CategoryCase{"RepeatedIdentifierLastWins",
+                     R"(<CAT ID="id1" FG="0" BG="0">First</CAT><CAT ID="id2" FG="0" BG="0">Two</CAT>)"
+                     R"(<CAT ID="id1" FG="0" BG="0">Last</CAT><CAT ID="id0" FG="0" BG="0">Zero</CAT>)",
+                     "[A] Not assigned\r\nd\r\n\r\n[A] Last\r\nd\r\n\r\n[A] Not available\r\nd\r\n\r\n"
+                     "[A] Two\r\nd\r\n\r\n",
+                     ""},
+        CategoryCase{"MalformedCategoryFailsOnlyTheTasksThatUseIt",
+                     R"(<CAT ID="id1" FG="0" BG="0">One</CAT><CAT ID="id2" BG="0">Two</CAT>)",
+                     "[A] Not assigned\r\nd\r\n\r\n[A] One\r\nd\r\n\r\n[A] Not available\r\nd\r\n\r\n",
+                     "Text-Export-Error: The element CAT has no attribute FG."},
+        CategoryCase{"CategoryWithoutIdentifierFailsEveryLookUp",
+                     R"(<CAT ID="id1" FG="0" BG="0">One</CAT><CAT FG="0" BG="0">None</CAT>)",
+                     "[A] Not assigned\r\nd\r\n\r\n",
+                     "Text-Export-Error: The element CAT has no attribute ID."}),
+    [](const ::testing::TestParamInfo<CategoryCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,15 +8,15 @@
 namespace vexo {
 
 const QString CategoryTable::noCategoryId = QStringLiteral("id0");
+const CategoryLook CategoryTable::noCategoryLook{0x00FFC8C8, 0x00C80000, QStringLiteral("Not assigned")};
+const CategoryLook CategoryTable::unknownCategoryLook{0x00C8C8FF, 0x000000C8,
+                                                      QStringLiteral("Not available")};
 
 namespace {
 
 const QString idAttribute = QStringLiteral("ID");
 const QString foregroundAttribute = QStringLiteral("FG");
 const QString backgroundAttribute = QStringLiteral("BG");
-
-const CategoryLook noCategoryLook{0x00FFC8C8, 0x00C80000, QStringLiteral("Not assigned")};
-const CategoryLook unknownCategoryLook{0x00C8C8FF, 0x000000C8, QStringLiteral("Not available")};
 
 // The number at the start of a text, blanks ignored: sign, digits, fraction, exponent.
 double leadingNumber(const QString& text) {
@@ -104,15 +104,24 @@ void CategoryTable::setCategoriesDOMElement(const std::optional<xml::Document>& 
     }
 }
 
+std::vector<Category> CategoryTable::allCategories() const {
+    std::vector<Category> categories;
+    if (!categoriesElement_.isNull()) {
+        for (const xml::Node& element : categoryElements(categoriesElement_)) {
+            categories.push_back(readCategory(element));
+        }
+    }
+    return categories;
+}
+
 std::optional<std::vector<Category>> CategoryTable::readCategories() {
     if (categoriesElement_.isNull()) {
         return std::nullopt;
     }
+    std::vector<Category> categories = allCategories();
     highestCategoryNumber_ = 0;
-    std::vector<Category> categories;
-    for (const xml::Node& element : categoryElements(categoriesElement_)) {
-        categories.push_back(readCategory(element));
-        highestCategoryNumber_ = std::max(highestCategoryNumber_, identifierNumber(categories.back().id));
+    for (const Category& category : categories) {
+        highestCategoryNumber_ = std::max(highestCategoryNumber_, identifierNumber(category.id));
     }
     return categories;
 }

@@ -27,7 +27,9 @@ struct CategoryLook {
 // Malformed category elements throw xml::XmlError to the caller.
 class CategoryTable {
 public:
-    static const QString noCategoryId; // "id0"
+    static const QString noCategoryId;             // "id0"
+    static const CategoryLook noCategoryLook;      // of noCategoryId
+    static const CategoryLook unknownCategoryLook; // of an identifier no category has
 
     // Binds the document (or none) and finds its CATEGORIES element; a document without the
     // root element throws.
@@ -37,6 +39,9 @@ public:
     // The categories in document order, recomputing highestCategoryNumber; nothing when no
     // CATEGORIES element is bound (the caller's views then stay as they are).
     std::optional<std::vector<Category>> readCategories();
+    // The categories in document order; any malformed category element throws, also when
+    // no look-up would meet it. Nothing when no CATEGORIES element is bound.
+    std::vector<Category> allCategories() const;
     // Replaces every category element with these, in order (nothing when none is bound).
     void writeCategories(const std::vector<Category>& categories);
 

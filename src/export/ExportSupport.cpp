@@ -58,17 +58,44 @@ void appendReplacingLineBreaks(Latin1LineWriter& out, QByteArrayView description
     out.appendUtf8(description.sliced(from));
 }
 
+namespace {
+
+ExportCategory exportCategory(const CategoryLook& look) {
+    return {look, look.caption.toUtf8(), colorToHTML(look.foreground).toLatin1(),
+            colorToHTML(look.background).toLatin1()};
+}
+
+} // namespace
+
+CategoryLooks::CategoryLooks(const CategoryTable& table)
+    : table_(table), unknown_(exportCategory(CategoryTable::unknownCategoryLook)) {
+    try {
+        // Identifiers may repeat; the last element wins, as in the table.
+        for (const Category& category : table.allCategories()) {
+            looks_.insert(category.id.toUtf8(),
+                          exportCategory({category.foreground, category.background, category.caption}));
+        }
+        looks_.insert(CategoryTable::noCategoryId.toUtf8(), exportCategory(CategoryTable::noCategoryLook));
+        complete_ = true;
+    } catch (const xml::XmlError&) {
+        // Not every look-up meets the malformed element: look() asks the table, which reports
+        // it to the tasks that do.
+        looks_.clear();
+    }
+}
+
 const ExportCategory& CategoryLooks::look(QByteArrayView id) {
     // A key over the document's bytes, copied only when it is stored.
     const QByteArray key = QByteArray::fromRawData(id.data(), id.size());
     auto found = looks_.constFind(key);
-    if (found == looks_.constEnd()) {
-        const CategoryLook look = table_.getParamByCategoryID(QString::fromUtf8(id));
-        found = looks_.insert(QByteArray(id.data(), id.size()),
-                              {look, look.caption.toUtf8(), colorToHTML(look.foreground).toLatin1(),
-                               colorToHTML(look.background).toLatin1()});
+    if (found != looks_.constEnd()) {
+        return *found;
     }
-    return *found;
+    if (complete_) {
+        return unknown_;
+    }
+    const CategoryLook look = table_.getParamByCategoryID(QString::fromUtf8(id));
+    return *looks_.insert(QByteArray(id.data(), id.size()), exportCategory(look));
 }
 
 void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
@@ -76,7 +103,9 @@ void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
     enum Field { Visible, Class, Category, Stamp, Description };
     xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "CDate", "Description"};
     ExportedTask exported;
-    for (xml::Node task = root.requireChild(tags::tasks).firstChild(); task; task = task.nextSibling()) {
+    // Views, not handles: a handle per task would update the document's share count twice.
+    for (xml::NodeView task = root.requireChild(tags::tasks).view().firstChild(); task;
+         task = task.nextSibling()) {
         ++exported.number;
         fields.read(task);
         if (fields.requireText(Visible) != "1") {

@@ -50,18 +50,21 @@ struct ExportCategory {
     QByteArray backgroundHtml;
 };
 
-// The category table's answers for one export. The list does not change while it is being
-// written, so each identifier is looked up once; a look-up that fails is not kept and fails
-// again at the next task that asks, exactly as the table itself would.
+// The category table's answers for one export: the list does not change while it is being
+// written, so every category is read once, up front. When a category element is malformed,
+// each identifier is looked up on its own instead and kept once found; a look-up that fails
+// is not kept and fails again at the next task that asks, exactly as the table itself would.
 class CategoryLooks {
 public:
-    explicit CategoryLooks(const CategoryTable& table) : table_(table) {}
+    explicit CategoryLooks(const CategoryTable& table);
     // The identifier as the document's UTF-8 bytes.
     const ExportCategory& look(QByteArrayView id);
 
 private:
     const CategoryTable& table_;
     QHash<QByteArray, ExportCategory> looks_;
+    bool complete_ = false;
+    ExportCategory unknown_;
 };
 
 } // namespace exportSupport

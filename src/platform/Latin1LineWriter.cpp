@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace vexo {
@@ -43,6 +44,22 @@ char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
         codePoint = (codePoint << 6) | (*p++ & 0x3F);
     }
     return codePoint > 0x10FFFF ? invalidCodePoint : codePoint;
+}
+
+// The number of ASCII bytes at the start of [p, end), eight at a time: most task texts are
+// plain ASCII and go out unchanged.
+std::size_t asciiRun(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+    for (std::uint64_t word = 0; end - q >= 8; q += 8) {
+        std::memcpy(&word, q, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+    }
+    while (q < end && *q < 0x80) {
+        ++q;
+    }
+    return q - p;
 }
 
 } // namespace
@@ -102,9 +119,12 @@ void Latin1LineWriter::appendUtf8(QByteArrayView text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     while (p < end) {
-        if (*p < 0x80) {
-            *out++ = static_cast<char>(*p++);
-            continue;
+        const std::size_t run = asciiRun(p, end);
+        std::memcpy(out, p, run);
+        out += run;
+        p += run;
+        if (p == end) {
+            break;
         }
         const char32_t codePoint = decodeUtf8(p, end);
         if (codePoint < 256) {

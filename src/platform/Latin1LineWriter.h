@@ -32,6 +32,10 @@ public:
         std::copy_n(text.data(), text.size(), space(text.size()));
         used_ += text.size();
     }
+    // A fixed text: its length is known here, so the copy needs no call.
+    template <std::size_t N> void appendLatin1(const char (&literal)[N]) {
+        appendLatin1(QByteArrayView(literal, N - 1));
+    }
     void appendUtf8(QByteArrayView text);
     void endLine() {
         char* out = space(2);

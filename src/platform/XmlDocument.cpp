@@ -17,6 +17,13 @@ namespace vexo::xml {
 
 namespace {
 
+xmlNodePtr existing(xmlNodePtr node) {
+    if (node == nullptr) {
+        throw XmlError(QStringLiteral("Object variable not set: the node does not exist."));
+    }
+    return node;
+}
+
 const xmlChar* utf8(const QByteArray& bytes) {
     return reinterpret_cast<const xmlChar*>(bytes.constData());
 }
@@ -167,10 +174,7 @@ XmlError::XmlError(const QString& description) : std::runtime_error(description.
 Node::Node(std::shared_ptr<DocumentData> doc, _xmlNode* node) : doc_(std::move(doc)), node_(node) {}
 
 _xmlNode* Node::checked() const {
-    if (node_ == nullptr) {
-        throw XmlError(QStringLiteral("Object variable not set: the node does not exist."));
-    }
-    return node_;
+    return existing(node_);
 }
 
 Node Node::wrap(_xmlNode* node) const {
@@ -243,6 +247,14 @@ Node Node::firstChild() const {
 
 Node Node::nextSibling() const {
     return wrap(checked()->next);
+}
+
+NodeView NodeView::firstChild() const {
+    return NodeView(existing(node_)->children);
+}
+
+NodeView NodeView::nextSibling() const {
+    return NodeView(existing(node_)->next);
 }
 
 Node Node::parentNode() const {
@@ -394,8 +406,8 @@ ChildTextReader::ChildTextReader(std::initializer_list<const char*> names)
     }
 }
 
-void ChildTextReader::read(const Node& element) {
-    element_ = element.checked();
+void ChildTextReader::read(NodeView element) {
+    element_ = existing(element.node_);
     std::fill(found_.begin(), found_.end(), nullptr);
     std::size_t missing = names_.size();
     for (xmlNodePtr child = element_->type == XML_ELEMENT_NODE ? element_->children : nullptr;

@@ -24,6 +24,24 @@ struct DocumentData;
 class Document;
 class NodeList;
 
+// A node without a share in its document, for read-only walks over many nodes: every copy of
+// a Node updates its document's share count. Valid while a handle keeps the document alive
+// and nothing changes the tree. Moving from a null view throws XmlError.
+class NodeView {
+public:
+    NodeView() = default;
+    explicit operator bool() const { return node_ != nullptr; }
+
+    NodeView firstChild() const;
+    NodeView nextSibling() const;
+
+private:
+    friend class Node;
+    friend class ChildTextReader;
+    explicit NodeView(_xmlNode* node) : node_(node) {}
+    _xmlNode* node_ = nullptr;
+};
+
 enum class NodeKind { Element, Text, CData, Comment, ProcessingInstruction, EntityReference, Other };
 
 // A handle to one node. It shares ownership of its document, so it never dangles; a node
@@ -36,6 +54,7 @@ public:
     bool isNull() const { return node_ == nullptr; }
     explicit operator bool() const { return node_ != nullptr; }
     bool operator==(const Node& other) const { return node_ == other.node_; }
+    NodeView view() const { return NodeView(node_); }
 
     NodeKind kind() const;
     bool isElement() const { return kind() == NodeKind::Element; }
@@ -107,7 +126,7 @@ public:
     // The names of the child elements wanted; of children sharing a name, the first counts.
     ChildTextReader(std::initializer_list<const char*> names);
 
-    void read(const Node& element);
+    void read(NodeView element);
     // The text of the child named names[i]; a missing child is an XmlError naming it.
     QByteArrayView requireText(std::size_t i);
 
