@@ -300,18 +300,14 @@ class HtmlExportFailure : public HtmlExportTest, public ::testing::WithParamInte
 
 TEST_P(HtmlExportFailure, ShowsTheMessageKeepsWhatWasWrittenAndLeavesTheListAlone) {
     const FailureCase& c = GetParam();
-    const xml::Document list = test::parseXml(c.xml);
-    const QByteArray before = list.serialize();
-    t.messages.expect(MessageAnswer::Ok);
-    const QByteArray written = exportList(list);
-    EXPECT_EQ(t.messages.texts(), QStringList{c.message});
-    EXPECT_EQ(QFileInfo::exists(target), c.linesAfter >= 0);
-    if (c.linesAfter >= 0) {
-        const QList<QByteArray> lines = test::crlfLines(written);
+    const std::optional<QByteArray> written =
+        test::failingExport(t, c.xml, c.message, target, [&](const auto& list) { return exportList(list); });
+    ASSERT_EQ(written.has_value(), c.linesAfter >= 0);
+    if (written) {
+        const QList<QByteArray> lines = test::crlfLines(*written);
         EXPECT_EQ(lines.size(), c.linesAfter);
         EXPECT_EQ(lines.mid(0, 7), pageTop);
     }
-    EXPECT_EQ(list.serialize(), before);
 }
 
 const QByteArray goodTask =

@@ -235,18 +235,14 @@ class IcsExportFailure : public IcsExportTest, public ::testing::WithParamInterf
 
 TEST_P(IcsExportFailure, ShowsTheMessageKeepsWhatWasWrittenAndLeavesTheListAlone) {
     const FailureCase& c = GetParam();
-    const xml::Document list = test::parseXml(c.xml);
-    const QByteArray before = list.serialize();
-    t.messages.expect(MessageAnswer::Ok);
-    const QByteArray written = exportList(list);
-    EXPECT_EQ(t.messages.texts(), QStringList{c.message});
-    EXPECT_EQ(QFileInfo::exists(target), c.linesAfter >= 0);
-    if (c.linesAfter >= 0) {
-        const QList<QByteArray> lines = test::crlfLines(written);
+    const std::optional<QByteArray> written =
+        test::failingExport(t, c.xml, c.message, target, [&](const auto& list) { return exportList(list); });
+    ASSERT_EQ(written.has_value(), c.linesAfter >= 0);
+    if (written) {
+        const QList<QByteArray> lines = test::crlfLines(*written);
         EXPECT_EQ(lines.size(), c.linesAfter);
         EXPECT_EQ(lines.mid(0, 5), header);
     }
-    EXPECT_EQ(list.serialize(), before);
 }
 
 const QByteArray goodTask = "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>1</CDate>"

@@ -120,16 +120,12 @@ class TextExportFailure : public TextExportTest, public ::testing::WithParamInte
 
 TEST_P(TextExportFailure, ShowsTheMessageKeepsWhatWasWrittenAndLeavesTheListAlone) {
     const FailureCase& c = GetParam();
-    const xml::Document list = test::parseXml(c.xml);
-    const QByteArray before = list.serialize();
-    t.messages.expect(MessageAnswer::Ok);
-    const QByteArray written = exportList(list);
-    EXPECT_EQ(t.messages.texts(), QStringList{c.message});
-    EXPECT_EQ(t.messages.shown().at(0).title, "Error");
-    EXPECT_EQ(t.messages.shown().at(0).icon, MessageIcon::Critical);
-    EXPECT_EQ(QFileInfo::exists(target), !c.fileAfter.isNull());
-    EXPECT_EQ(written, c.fileAfter);
-    EXPECT_EQ(list.serialize(), before);
+    const std::optional<QByteArray> written =
+        test::failingExport(t, c.xml, c.message, target, [&](const auto& list) { return exportList(list); });
+    ASSERT_EQ(written.has_value(), !c.fileAfter.isNull());
+    if (written) {
+        EXPECT_EQ(*written, c.fileAfter);
+    }
 }
 
 const QByteArray goodTask =

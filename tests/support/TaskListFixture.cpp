@@ -1,5 +1,8 @@
 #include "support/TaskListFixture.h"
 
+#include "support/TestDoubles.h"
+
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace vexo::test {
@@ -42,6 +45,22 @@ QList<QByteArray> crlfLines(const QByteArray& bytes) {
             << "stray line end in: " << line.toStdString();
     }
     return lines;
+}
+
+std::optional<QByteArray> failingExport(TestContext& t, const QByteArray& listXml, const QString& message,
+                                        const QString& target,
+                                        const std::function<QByteArray(const xml::Document&)>& exportList) {
+    const xml::Document list = parseXml(listXml);
+    const QByteArray before = list.serialize();
+    t.messages.expect(MessageAnswer::Ok);
+    const QByteArray written = exportList(list);
+    EXPECT_EQ(t.messages.texts(), QStringList{message});
+    if (!t.messages.shown().empty()) {
+        EXPECT_EQ(t.messages.shown().at(0).title, "Error");
+        EXPECT_EQ(t.messages.shown().at(0).icon, MessageIcon::Critical);
+    }
+    EXPECT_EQ(list.serialize(), before);
+    return QFileInfo::exists(target) ? std::optional(written) : std::nullopt;
 }
 
 } // namespace vexo::test

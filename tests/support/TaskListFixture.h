@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace vexo::test {
@@ -31,5 +33,14 @@ xml::Document parseXml(const QByteArray& xml);
 // The lines of a file whose every line ends with CR LF; a stray CR or LF, or bytes after the
 // last line end, fail the test.
 QList<QByteArray> crlfLines(const QByteArray& bytes);
+
+class TestContext;
+
+// Exports a list that makes the export fail: exportList writes the list to target and returns
+// the file's bytes. Answers and checks the one error message the export must show, and that
+// the list is left as it was. What was written, or nothing when no file was made.
+std::optional<QByteArray> failingExport(TestContext& t, const QByteArray& listXml, const QString& message,
+                                        const QString& target,
+                                        const std::function<QByteArray(const xml::Document&)>& exportList);
 
 } // namespace vexo::test
