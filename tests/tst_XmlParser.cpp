@@ -25,6 +25,22 @@ std::optional<QString> loadFailure(const QByteArray& bytes) {
     }
 }
 
+struct FailureCase {
+    const char* name;
+    QByteArray bytes;
+    const char* reason;
+};
+
+// Each load fails with its reason and the place in the file.
+template <std::size_t n> void expectFailures(const FailureCase (&cases)[n]) {
+    for (const FailureCase& c : cases) {
+        const std::optional<QString> failure = loadFailure(c.bytes);
+        ASSERT_TRUE(failure.has_value()) << c.name;
+        EXPECT_TRUE(failure->contains(c.reason)) << c.name << ": " << failure->toStdString();
+        EXPECT_TRUE(failure->contains("(line ")) << c.name << ": " << failure->toStdString();
+    }
+}
+
 QByteArray elementWithAttributes(int count, const QByteArray& prefix = "a") {
     QByteArray tag = "<VexoTaskList";
     for (int i = 0; i < count; ++i) {
@@ -65,34 +81,19 @@ QByteArray inUtf16(const QByteArray& utf8) {
 } // namespace
 
 TEST(XmlParser, EveryParserErrorIsAFailedLoadWithItsReasonAndPlace) {
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        const char* reason;
-    };
-    const Case cases[] = {
+    const FailureCase cases[] = {
         {"not well-formed", "<VexoTaskList><Title>x</VexoTaskList>", "Opening and ending tag mismatch"},
         // libxml2 reads such a document to its end and calls it well-formed.
         {"undeclared prefix", "<VexoTaskList>\n<p:Title/></VexoTaskList>", "Namespace prefix p"},
         {"empty", "", "Start tag expected"},
         {"truncated", "<VexoTaskList><Title>x", "Premature end of data in tag Title (line 1, column 22)"},
     };
-    for (const Case& c : cases) {
-        const std::optional<QString> failure = loadFailure(c.bytes);
-        ASSERT_TRUE(failure.has_value()) << c.name;
-        EXPECT_TRUE(failure->contains(c.reason)) << c.name << ": " << failure->toStdString();
-        EXPECT_TRUE(failure->contains("(line ")) << c.name << ": " << failure->toStdString();
-    }
+    expectFailures(cases);
     EXPECT_TRUE(loadFailure("<VexoTaskList>\n<p:Title/></VexoTaskList>")->contains("(line 2, column"));
 }
 
 TEST(XmlParser, HostileListsAreRefusedAtOnceAndClearly) {
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        const char* reason;
-    };
-    const Case cases[] = {
+    const FailureCase cases[] = {
         {"internal entity", "<!DOCTYPE r [<!ENTITY e \"yy\">]><r>&e;&e;</r>", "declares the entity e;"},
         {"entity never used", "<!DOCTYPE r [<!ENTITY e \"yy\">]><r/>", "declares the entity e;"},
         {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>",
@@ -108,12 +109,7 @@ TEST(XmlParser, HostileListsAreRefusedAtOnceAndClearly) {
         {"namespace default", "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA \"u\">]><r/>",
          "declares a default value of xmlns:p;"},
     };
-    for (const Case& c : cases) {
-        const std::optional<QString> failure = loadFailure(c.bytes);
-        ASSERT_TRUE(failure.has_value()) << c.name;
-        EXPECT_TRUE(failure->contains(c.reason)) << c.name << ": " << failure->toStdString();
-        EXPECT_TRUE(failure->contains("(line ")) << c.name << ": " << failure->toStdString();
-    }
+    expectFailures(cases);
 }
 
 TEST(XmlParser, ElementsWithinTheLimitsLoad) {
