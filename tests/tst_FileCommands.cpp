@@ -3,9 +3,11 @@
 #include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -208,6 +210,28 @@ TEST_F(FileCommandTest, AFailedSaveToTheListFileKeepsTheListChanged) {
     EXPECT_TRUE(test.messages.shown().at(0).text.startsWith("XML-Write-Error: "));
     EXPECT_TRUE(window.listIsChanged());
     EXPECT_EQ(readFile(path), before);
+}
+
+// A form feed pasted into a task once went into the file raw, and the list no longer opened.
+TEST_F(FileCommandTest, APastedFormFeedIsDroppedAndTheSavedListReopens) {
+    frmMain window(context);
+    window.show();
+    const QString path = writeFile(test.path("list.xml"), listXml(shownTasks(1)));
+    window.loadListFile(path);
+    auto* box = window.entry(1).panel()->findChild<QTextEdit*>("txtSubject");
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(" page\fbreak");
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(box->toPlainText(), "Task 1 page\fbreak");
+    click(window, "cmdSaveXML");
+    EXPECT_TRUE(readFile(path).contains("<Description>Task 1 pagebreak</Description>"));
+
+    window.loadListFile(path);
+    EXPECT_EQ(test.messages.shown().size(), 0u);
+    EXPECT_EQ(pathBox(window), path);
+    ASSERT_EQ(window.entryCount(), 1);
+    EXPECT_EQ(window.entry(1).getDescription(), "Task 1 pagebreak");
 }
 
 TEST_F(FileCommandTest, AFailedSaveThroughTheDialogLoadsNothing) {
