@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
+#include "platform/AtomicFile.h"
 #include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -232,6 +233,28 @@ TEST_F(FileCommandTest, APastedFormFeedIsDroppedAndTheSavedListReopens) {
     EXPECT_EQ(pathBox(window), path);
     ASSERT_EQ(window.entryCount(), 1);
     EXPECT_EQ(window.entry(1).getDescription(), "Task 1 pagebreak");
+}
+
+// Qt ignores a failing fdatasync; without its own check the program would report a list as
+// saved that a power cut could still take.
+TEST_F(FileCommandTest, AFailedFlushToDiskIsAFailedSaveThatKeepsTheOldFile) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    openEdited(window, path);
+    const QByteArray before = readFile(path);
+    const QStringList filesBefore = QDir(test.dir()).entryList(QDir::Files | QDir::Hidden);
+    const DiskFlushOverride failing([](int) {
+        errno = EIO;
+        return -1;
+    });
+    test.messages.expect(MessageAnswer::Ok);
+    click(window, "cmdSaveXML");
+    ASSERT_EQ(test.messages.shown().size(), 1u);
+    EXPECT_EQ(test.messages.shown().at(0).text,
+              "XML-Write-Error: The file " + path + " cannot be written: Input/output error");
+    EXPECT_TRUE(window.listIsChanged());
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(QDir(test.dir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
 TEST_F(FileCommandTest, AFailedSaveThroughTheDialogLoadsNothing) {

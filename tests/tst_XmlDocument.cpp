@@ -1,5 +1,6 @@
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
+#include "platform/AtomicFile.h"
 #include "platform/XmlDocument.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TestDoubles.h"
@@ -332,4 +333,36 @@ TEST(XmlDocument, ASaveThatWouldNotReadBackFailsAndKeepsTheOldFile) {
             << error.description().toStdString();
     }
     EXPECT_EQ(readFile(path), before);
+}
+
+namespace {
+
+std::vector<QString> flushed;
+
+int recordFlush(int fd) {
+    flushed.push_back(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget());
+    return 0;
+}
+
+} // namespace
+
+TEST(XmlDocument, ASaveThroughALinkFlushesTheFileAndTheFolderOfItsTarget) {
+    test::TestContext t;
+    QDir(t.dir()).mkpath("real");
+    QDir(t.dir()).mkpath("links");
+    const QString target = writeFile(t.path("real/list.xml"), "<VexoTaskList/>");
+    ASSERT_TRUE(QFile::link(target, t.path("links/list.xml")));
+    xml::Document document;
+    ASSERT_TRUE(document.load(t.path("links/list.xml")));
+    flushed.clear();
+    {
+        const DiskFlushOverride recording(recordFlush);
+        document.save(t.path("links/list.xml"));
+    }
+    ASSERT_EQ(flushed.size(), 2u);
+    // The temporary file beside the target, before its rename.
+    EXPECT_TRUE(flushed[0].startsWith(QFileInfo(t.path("real")).canonicalFilePath() + "/"))
+        << flushed[0].toStdString();
+    EXPECT_EQ(flushed[1], QFileInfo(t.path("real")).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo(t.path("links/list.xml")).isSymLink());
 }
