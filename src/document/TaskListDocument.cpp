@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 
+#include <QFileInfo>
 
 namespace vexo {
 
@@ -25,6 +26,11 @@ xml::Node appendElement(const xml::Document& document, const xml::Node& parent, 
 }
 
 } // namespace
+
+QString loadFailureText(const QString& path, const xml::Document& failed) {
+    const QString text = QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found");
+    return QFileInfo::exists(path) ? text + u'\n' + failed.lastError() : text;
+}
 
 xml::Document createListFile(const QString& path, MessageBoxService& messages) {
     // No file is deleted beforehand: the save replaces it in one step, so a list that cannot
