@@ -130,7 +130,7 @@ TEST_F(FileCommandTest, TheChosenFolderIsRememberedAcrossRuns) {
         click(window, "cmdLoadXML");
         EXPECT_EQ(test.fileDialog.requests().back().initDir, test.path("lists/"));
     }
-    std::unique_ptr<QtSettingsStore> restarted = test.reopenSettings();
+    std::unique_ptr<IniSettingsStore> restarted = test.reopenSettings();
     AppContext second{test.messages, test.fileDialog, test.colorChooser, *restarted,
                       test.clock,    test.program,    test.categories,   test.classes};
     frmMain window(second);
