@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStandardPaths>
 #include <optional>
+#include <string_view>
 
 namespace vexo {
 
@@ -89,24 +90,10 @@ char16_t escapedCode(const QString& text, qsizetype& i, int base) {
 }
 
 char16_t escapedLetter(char16_t c) {
-    switch (c) {
-    case u'a':
-        return u'\a';
-    case u'b':
-        return u'\b';
-    case u'f':
-        return u'\f';
-    case u'n':
-        return u'\n';
-    case u'r':
-        return u'\r';
-    case u't':
-        return u'\t';
-    case u'v':
-        return u'\v';
-    default:
-        return c;
-    }
+    static constexpr std::u16string_view letters = u"abfnrtv";
+    static constexpr std::u16string_view codes = u"\a\b\f\n\r\t\v";
+    const std::size_t i = letters.find(c);
+    return i == std::u16string_view::npos ? c : codes[i];
 }
 
 // The text of a value as QSettings reads it, or nothing for a value that is no plain text: a
