@@ -711,6 +711,7 @@ void frmMain::showExport() {
     }
     frmExport exporter(context_, this);
     exporter.setDOM(*listDOM_);
+    exporter.setListFile(currentFilePath_);
     exporter.showModal();
 }
 

@@ -7,6 +7,7 @@
 #include "export/HtmlExport.h"
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
 
 #include <ostream>
@@ -19,7 +20,8 @@ const char* const usage =
     "Usage: vexotodo-export LIST.xml --format text|html|ics --output FILE\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
-    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read.\n"
+    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read:\n"
+    "an output file that is the list file itself is refused.\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
@@ -126,6 +128,10 @@ QString parse(const QStringList& arguments, Arguments& parsed, bool& help) {
     }
     if (parsed.output.isEmpty()) {
         return QStringLiteral("no output file given");
+    }
+    if (isSameFile(parsed.list, parsed.output)) {
+        return QStringLiteral("the output file %1 is the list file itself, which is only read")
+            .arg(parsed.output);
     }
     return {};
 }

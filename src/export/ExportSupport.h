@@ -34,8 +34,8 @@ enum class CreationDate { Skip, Read };
 void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
                         const std::function<void(const ExportedTask&)>& write);
 
-// Runs one export; a failure ends it and is shown as prefix + description. The body's own
-// locals (the open file among them) are gone by then, so what was written is on disk.
+// Runs one export; a failure ends it and is shown as prefix + description. The file is
+// written only when the body closes its writer, so a failed export leaves an older file whole.
 void runReported(const QString& prefix, MessageBoxService& messages, const std::function<void()>& body);
 
 // Appends a stored description with every line-break marker "</BR>" replaced, straight from

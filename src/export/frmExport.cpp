@@ -4,6 +4,8 @@
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
 #include "platform/FileDialogService.h"
+#include "platform/FileIdentity.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
@@ -20,13 +22,14 @@ namespace {
 struct ExportType {
     const char16_t* name; // the option's caption, also used in the save dialog
     const char16_t* extension;
+    const char16_t* errorPrefix; // the writer's
 };
 
 // In the order of the option buttons and of the checks made by OK.
 constexpr std::array<ExportType, 3> exportTypes{{
-    {u"Text File", u"txt"},
-    {u"HTML File", u"html"},
-    {u"Mozilla Calendar File", u"ics"},
+    {u"Text File", u"txt", u"Text-Export-Error: "},
+    {u"HTML File", u"html", u"HTML-Export-Error: "},
+    {u"Mozilla Calendar File", u"ics", u"ICS-Export-Error: "},
 }};
 
 constexpr int htmlType = 1;
@@ -79,6 +82,10 @@ void frmExport::setDOM(const xml::Document& document) {
     exportDOM_ = document;
 }
 
+void frmExport::setListFile(const QString& path) {
+    listFile_ = path;
+}
+
 void frmExport::showModal() {
     // Every showing starts with HTML; the previous choice is not kept.
     optExportType_.at(htmlType)->setChecked(true);
@@ -93,7 +100,8 @@ void frmExport::cmdOK_Click() {
     for (int type = 0; type < typeCount; ++type) {
         const ExportType& row = exportTypes.at(type);
         if (optExportType_.at(type)->isChecked() &&
-            chooseExportFile(QString::fromUtf16(row.extension), QString::fromUtf16(row.name))) {
+            chooseExportFile(QString::fromUtf16(row.extension), QString::fromUtf16(row.name)) &&
+            isTargetAllowed(type)) {
             runWriter(type);
         }
     }
@@ -124,6 +132,16 @@ bool frmExport::chooseExportFile(const QString& extension, const QString& typeNa
     context_.settings.write(section, pathKey,
                             result.fileName.left(result.fileName.size() - result.fileTitle.size()));
     return true;
+}
+
+bool frmExport::isTargetAllowed(int type) {
+    if (!isSameFile(exportTargetPath_, listFile_)) {
+        return true;
+    }
+    context_.messages.showError(QString::fromUtf16(exportTypes.at(type).errorPrefix) +
+                                QStringLiteral("The file ") + exportTargetPath_ +
+                                QStringLiteral(" is the open list; an export never replaces it."));
+    return false;
 }
 
 void frmExport::runWriter(int type) {
