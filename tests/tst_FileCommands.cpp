@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
 #include "support/BoardFixtures.h"
+#include "support/DialogDriver.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vexo;
@@ -225,6 +228,98 @@ TEST_F(FileCommandTest, ClosingBeforeAnyListAsksNothing) {
     window.show();
     window.close();
     EXPECT_TRUE(test.messages.shown().empty());
+}
+
+// Changes that no board build marks: each must bold Save List and make closing ask first.
+struct UnmarkedChange {
+    const char* name;
+    std::function<void(frmMain&)> make;
+};
+
+void PrintTo(const UnmarkedChange& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void editTitle(frmMain& window) {
+    auto* title = window.findChild<QLineEdit*>("txtListTitle");
+    title->selectAll();
+    QTest::keyClicks(title, "Renamed");
+}
+
+void renameCategoryInTheEditor(frmMain& window) {
+    whileModal(
+        "frmCatagory",
+        [&] { QTest::mouseClick(window.findChild<QPushButton*>("cmdCategories"), Qt::LeftButton); },
+        [](QWidget& dialog) {
+            auto* tree = child<QTreeWidget>(dialog, "tv");
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualItemRect(tree->topLevelItem(0)).center());
+            auto* editor = tree->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, "Office");
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->text(0) == "Office"; }));
+            test::click(dialog, "cmdOK");
+        });
+}
+
+// With every class unchecked the board shows no task, so its build marks nothing.
+void hideEveryTaskWithTheFilter(frmMain& window) {
+    whileModal(
+        "frmFilter", [&] { QTest::mouseClick(window.findChild<QPushButton*>("cmdFilter"), Qt::LeftButton); },
+        [](QWidget& dialog) {
+            test::click(dialog, "cmdUncheckAll");
+            test::click(dialog, "cmdApply");
+        });
+    ASSERT_EQ(window.entryCount(), 0);
+}
+
+class UnmarkedChanges : public FileCommandTest, public ::testing::WithParamInterface<UnmarkedChange> {};
+
+TEST_P(UnmarkedChanges, MarkTheListChangedSoClosingAsksFirst) {
+    const QString path =
+        writeFile(test.path("list.xml"), listXml(shownTasks(2), categoryXml("id1", "Work", 0, 0x00FFFFFF)));
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    window.onMainTimerTick();
+    ASSERT_FALSE(window.findChild<QPushButton*>("cmdSaveXML")->font().bold());
+    GetParam().make(window);
+    EXPECT_TRUE(window.listIsChanged());
+    window.onMainTimerTick();
+    EXPECT_TRUE(window.findChild<QPushButton*>("cmdSaveXML")->font().bold());
+    test.messages.expect(MessageAnswer::No);
+    click(window, "cmdExit");
+    EXPECT_EQ(test.messages.texts(), QStringList{"Don't you want to save first?"});
+    EXPECT_EQ(test.messages.shown().at(0).buttons, MessageButtons::YesNo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnmarkedChanges,
+    ::testing::Values(UnmarkedChange{"ListTitleEdited", editTitle},
+                      UnmarkedChange{"CategoryRenamed", renameCategoryInTheEditor},
+                      UnmarkedChange{"FilterHidesEveryTask", hideEveryTaskWithTheFilter}),
+    [](const ::testing::TestParamInfo<UnmarkedChange>& info) { return info.param.name; });
+
+// The same dialogs without a change: nothing to save, so closing asks nothing.
+TEST_F(FileCommandTest, DialogsThatChangeNothingLeaveTheListUnchanged) {
+    TaskSpec hidden;
+    hidden.isVisible = "0";
+    const QString path =
+        writeFile(test.path("list.xml"), listXml(taskXml(hidden), categoryXml("id1", "Work", 0, 0x00FFFFFF)));
+    const QByteArray stored = readFile(path);
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    whileModal(
+        "frmCatagory", [&] { click(window, "cmdCategories"); },
+        [](QWidget& dialog) { test::click(dialog, "cmdOK"); });
+    hideEveryTaskWithTheFilter(window);
+    EXPECT_FALSE(window.listIsChanged());
+    window.close();
+    EXPECT_TRUE(test.messages.shown().empty());
+    EXPECT_EQ(readFile(path), stored);
 }
 
 } // namespace

@@ -347,6 +347,7 @@ void frmMain::onTitleChanged(const QString& text) {
         return;
     }
     titleElement_.setText(text);
+    listChanged();
 }
 
 void frmMain::listChanged() {
@@ -679,11 +680,15 @@ void frmMain::showFilter() {
         filterDialog_ = std::make_unique<frmFilter>(context_, this);
         filterDialog_->setDOMObject(listDOM_);
     }
-    filterDialog_->showModal();
+    const bool changedVisibility = filterDialog_->showModal();
     if (filterDialog_ && filterDialog_->isDiscarded()) {
         filterDialog_.reset();
     }
     buildBoardFromDOM();
+    // A filter that hides every task shows none, so the build marks nothing itself.
+    if (changedVisibility) {
+        listChanged();
+    }
 }
 
 void frmMain::showSort() {
@@ -702,7 +707,9 @@ void frmMain::showSort() {
 
 void frmMain::showCategories() {
     frmCatagory editor(context_, this);
-    editor.showModal();
+    if (editor.showModal()) {
+        listChanged();
+    }
 }
 
 void frmMain::showExport() {

@@ -3,7 +3,6 @@
 #include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "platform/ColorChooserService.h"
-#include "platform/Colors.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
@@ -14,7 +13,6 @@
 namespace vexo {
 
 namespace {
-
 
 void place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
@@ -70,10 +68,11 @@ frmCatagory::frmCatagory(AppContext& context, QWidget* owner) : QDialog(owner), 
             &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void frmCatagory::showModal() {
+bool frmCatagory::showModal() {
     if (onLoad()) {
         exec();
     }
+    return changedList_;
 }
 
 // A list whose categories cannot be read is not opened for editing: OK would write back a
@@ -126,17 +125,15 @@ void frmCatagory::chooseNodeColor(bool foreground) {
     if (!color) {
         return;
     }
-    if (foreground) {
-        node->setForeground(0, toQColor(*color));
-    } else {
-        node->setBackground(0, toQColor(*color));
-    }
+    CategoryViews::setNodeColor(node, foreground, *color);
 }
 
 void frmCatagory::cmdOK_Click() {
     try {
-        CategoryViews::dataToDOM(context_.categories, tv_);
+        changedList_ = CategoryViews::dataToDOM(context_.categories, tv_);
     } catch (const std::exception& error) {
+        // The elements may be half rewritten: the list counts as changed.
+        changedList_ = true;
         context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
     }
     accept();

@@ -17,8 +17,9 @@ public:
     frmCatagory(AppContext& context, QWidget* owner);
     Q_DISABLE_COPY_MOVE(frmCatagory)
 
-    // Shows the dialog modally, owned by the main window, and returns when it has closed.
-    void showModal();
+    // Shows the dialog modally, owned by the main window, and returns when it has closed:
+    // true when its OK changed the list's categories.
+    bool showModal();
 
 private:
     bool onLoad();
@@ -30,6 +31,7 @@ private:
 
     AppContext& context_;
     QTreeWidget* tv_ = nullptr;
+    bool changedList_ = false;
 };
 
 } // namespace vexo

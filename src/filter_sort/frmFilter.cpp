@@ -99,12 +99,14 @@ void frmFilter::setDOMObject(const std::optional<xml::Document>& document) {
     document_ = document;
 }
 
-void frmFilter::showModal() {
+bool frmFilter::showModal() {
+    changedVisibility_ = false;
     refillCategories();
     if (!loaded_) {
         onLoad();
     }
     exec();
+    return changedVisibility_;
 }
 
 void frmFilter::onLoad() {
@@ -169,11 +171,13 @@ void frmFilter::cmdApply_Click() {
         for (int i = 0; i < VisibilityFilter::classCount; ++i) {
             classChecked[i] = chkClass_[i]->isChecked();
         }
-        VisibilityFilter::apply(*document_, classChecked, selectionMap());
+        changedVisibility_ = VisibilityFilter::apply(*document_, classChecked, selectionMap());
         accept();
     } catch (const std::exception& error) {
         context_.messages.showError(QStringLiteral("Filter: XML-Read-Error: ") +
                                     QString::fromUtf8(error.what()));
+        // The tasks before the failing one may have changed.
+        changedVisibility_ = document_.has_value();
         discarded_ = true;
         reject();
     }

@@ -14,7 +14,6 @@ namespace vexo {
 
 namespace {
 
-
 void place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
