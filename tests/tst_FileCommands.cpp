@@ -34,8 +34,9 @@ protected:
     void openEdited(frmMain& window, const QString& path) {
         writeFile(path, listXml(shownTasks(1)));
         window.loadListFile(path);
-        window.entry(1).setDescription("edited");
-        window.listChanged();
+        auto* subject = window.entry(1).panel()->findChild<QTextEdit*>("txtSubject");
+        subject->selectAll();
+        QTest::keyClicks(subject, "edited");
         ASSERT_TRUE(window.listIsChanged());
     }
     QString pathBox(const frmMain& window) const {
@@ -320,6 +321,29 @@ TEST_F(FileCommandTest, DialogsThatChangeNothingLeaveTheListUnchanged) {
     window.close();
     EXPECT_TRUE(test.messages.shown().empty());
     EXPECT_EQ(readFile(path), stored);
+}
+
+// What the text box would change if the board wrote its text back: a lone LF or CR becomes
+// the line-break marker, a CR LF inside a text too, a line or paragraph separator likewise.
+TEST_F(FileCommandTest, OpeningAndSavingWithoutAnEditKeepsEveryTextByteForByte) {
+    QByteArray tasks;
+    for (const QByteArray description :
+         {"a&#10;b", "c&#13;d", "e&#13;&#10;f", "line&#10;", "&#13;", "g&lt;/BR&gt;h", "i\xE2\x80\xA8j",
+          "k\xE2\x80\xA9l", "m\xC2\xA0n", "tab\there"}) {
+        tasks += "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>200829</CDate><Description>" +
+                 description + "</Description><isVisible>1</isVisible></TASK>";
+    }
+    const QString path = writeFile(test.path("list.xml"), listXml(tasks));
+    xml::Document untouched;
+    ASSERT_TRUE(untouched.load(path));
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    ASSERT_EQ(window.entryCount(), 10);
+    EXPECT_EQ(window.entry(1).getDescription(), "a\r\nb");
+    click(window, "cmdSaveXML");
+    EXPECT_TRUE(test.messages.shown().empty());
+    EXPECT_EQ(readFile(path), untouched.serialize());
 }
 
 } // namespace

@@ -72,6 +72,8 @@ private:
     std::array<QObject*, 4> controls() const;
     void setSubjectText(const QString& text);
     void onSubjectChanged();
+    // The row's height and the list's mark after the box's text changed.
+    void showSubjectChange();
     void writeTaskChild(const QString& name, const QString& text);
 
     AppContext& context_;
