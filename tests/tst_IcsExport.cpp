@@ -95,6 +95,21 @@ TEST_F(IcsExportTest, ValuesAsStoredWithTheLineBreakEscapedInTheDescriptionOnly)
     EXPECT_EQ(lines.at(23), " :20080209140509_0001");
 }
 
+// Raw line ends come from a list written by another program (&#10; and &#13; in the file).
+TEST_F(IcsExportTest, ALineEndInsideAStoredValueCannotStartACalendarLine) {
+    const QList<QByteArray> lines = test::crlfLines(exportList(test::parseXml(
+        "<VexoTaskList><Title>T</Title><CATEGORIES><CAT BG=\"0\" FG=\"0\" ID=\"id1\">Home&#10;Work</CAT>"
+        "</CATEGORIES><TASKS><TASK><Class>A</Class><CategoryID>id1</CategoryID><CDate>2008&#13;29</CDate>"
+        "<Description>x&#13;&#10;END:VTODO&#10;BEGIN:VEVENT&#13;SUMMARY:y&lt;/BR&gt;z&#10;&#10;</Description>"
+        "<isVisible>1</isVisible></TASK></TASKS></VexoTaskList>")));
+    ASSERT_EQ(lines.size(), 26);
+    EXPECT_EQ(lines.at(9), " :x\\nEND:VTODO\\nBEGIN:VEVENT\\nSUMMARY:y</BR>z\\n\\n");
+    EXPECT_EQ(lines.at(11), " :x\\nEND:VTODO\\nBEGIN:VEVENT\\nSUMMARY:y\\nz\\n\\n");
+    EXPECT_EQ(lines.at(13), " :Home\\nWork");
+    EXPECT_EQ(lines.at(23), " :2008\\n29");
+    EXPECT_EQ(lines.count("END:VTODO"), 1);
+}
+
 TEST_F(IcsExportTest, ForeignCharactersBecomeOneQuestionMarkEach) {
     const QList<QByteArray> lines = test::crlfLines(
         exportList(test::taskList("T", {{"id1", u"Küche €"_qs}}, {{"A", "id1", u"ä € 😀"_qs}})));
