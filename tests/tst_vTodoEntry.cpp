@@ -117,7 +117,7 @@ TEST_F(EntryTest, LettersOutsideTheTableAreReportedAndChangeNoColour) {
         EXPECT_EQ(entry->getClass(), letter);
         EXPECT_EQ(background("lblClass"), toQColor(TaskClasses::color(3)));
     }
-    EXPECT_THROW(entry->setClass(""), std::invalid_argument);
+    EXPECT_THROW(entry->setClass(""), Error);
 }
 
 TEST_F(EntryTest, SettersWriteIntoTheBoundTask) {

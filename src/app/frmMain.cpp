@@ -16,6 +16,7 @@
 #include "platform/ClassesFile.h"
 #include "platform/Clock.h"
 #include "platform/Colors.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
@@ -44,10 +45,6 @@ constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
 constexpr int ctrlAlone = 2;
-
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
 
 QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
     auto* box = new QLineEdit(parent);
@@ -231,10 +228,8 @@ void frmMain::addTask() {
     if (!listDOM_) {
         return;
     }
-    try {
-        createTaskElement(*listDOM_, context_.clock);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("File-Format-Error: ") + describe(error));
+    if (!runReported(QStringLiteral("File-Format-Error: "), context_.messages,
+                     [&] { createTaskElement(*listDOM_, context_.clock); })) {
         return;
     }
     const bool built = buildBoardFromDOM();
@@ -286,7 +281,7 @@ void frmMain::focusWindow() {
 void frmMain::loadListFile(const QString& path) {
     const BusyScope busy(busy_);
     listDOM_ = xml::Document();
-    try {
+    runReported(QStringLiteral("XML-Read-Error: "), context_.messages, [&] {
         if (!listDOM_->load(path)) {
             context_.messages.showError(QStringLiteral("XML-Read-Error: File ") + path +
                                         QStringLiteral(" not found"));
@@ -304,9 +299,7 @@ void frmMain::loadListFile(const QString& path) {
         if (filterDialog_) {
             filterDialog_->setDOMObject(listDOM_);
         }
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
-    }
+    });
 }
 
 void frmMain::bindDocument(const xml::Document& listDOM) {
@@ -358,13 +351,7 @@ std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const Q
 }
 
 void frmMain::rememberFolder(const FileDialogResult& chosen) {
-    QString folder = chosen.fileName;
-    if (folder.endsWith(chosen.fileTitle)) {
-        folder.chop(chosen.fileTitle.size());
-    } else {
-        folder = QFileInfo(chosen.fileName).absolutePath() + u'/';
-    }
-    context_.settings.write(fileSection, pathKey, folder);
+    context_.settings.write(fileSection, pathKey, chosen.folder());
 }
 
 void frmMain::newList() {
@@ -416,16 +403,12 @@ void frmMain::saveList() {
 }
 
 bool frmMain::saveListFile(const QString& path) {
-    try {
+    return runReported(QStringLiteral("XML-Write-Error: "), context_.messages, [&] {
         if (!listDOM_) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
         listDOM_->save(path);
-        return true;
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
-        return false;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

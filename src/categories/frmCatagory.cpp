@@ -4,6 +4,7 @@
 #include "categories/CategoryViews.h"
 #include "platform/ColorChooserService.h"
 #include "platform/Colors.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
@@ -29,10 +30,6 @@ QPushButton* addButton(QWidget* parent, const QString& name, const QString& capt
 
 void makeEditable(QTreeWidgetItem* node) {
     node->setFlags(node->flags() | Qt::ItemIsEditable);
-}
-
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -88,10 +85,8 @@ bool frmCatagory::onLoad() {
     font.setPointSize(12);
     font.setBold(true);
     tv_->setFont(font);
-    try {
-        CategoryViews::dataFromDOM(categories_, tv_);
-    } catch (const std::exception& error) {
-        messages_.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
+    if (!runReported(QStringLiteral("XML-Read-Error: "), messages_,
+                     [&] { CategoryViews::dataFromDOM(categories_, tv_); })) {
         return false;
     }
     for (int i = 0; i < tv_->topLevelItemCount(); ++i) {
@@ -106,12 +101,10 @@ QTreeWidgetItem* frmCatagory::selectedNode() const {
 }
 
 void frmCatagory::cmdAdd_Click() {
-    try {
+    runReported(QString(), messages_, [&] {
         const QString id = categories_.nextCategoryId();
         makeEditable(CategoryViews::addNode(tv_, {id, QStringLiteral("New category"), 0, 0x00FFFFFF}));
-    } catch (const std::exception& error) {
-        messages_.showError(describe(error));
-    }
+    });
 }
 
 void frmCatagory::cmdRemove_Click() {
@@ -135,11 +128,8 @@ void frmCatagory::chooseNodeColor(bool foreground) {
 }
 
 void frmCatagory::cmdOK_Click() {
-    try {
-        CategoryViews::dataToDOM(categories_, tv_);
-    } catch (const std::exception& error) {
-        messages_.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
-    }
+    runReported(QStringLiteral("XML-Write-Error: "), messages_,
+                [&] { CategoryViews::dataToDOM(categories_, tv_); });
     accept();
 }
 

@@ -4,9 +4,8 @@
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
-#include "export/HtmlExport.h"
-#include "export/IcsExport.h"
-#include "export/TextExport.h"
+#include "export/ExportFormats.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 
 #include <ostream>
@@ -23,28 +22,18 @@ const char* const usage =
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
-// The texts that report a failure, as opposed to a warning that lets the work go on.
-const QStringList failurePrefixes{QStringLiteral("XML-Read-Error: "), QStringLiteral("File-Format-Error: "),
-                                  QStringLiteral("Text-Export-Error: "),
-                                  QStringLiteral("HTML-Export-Error: "),
-                                  QStringLiteral("ICS-Export-Error: ")};
-
+// The boxes the program would show, as lines on the error stream.
 class StreamMessages : public MessageBoxService {
 public:
     explicit StreamMessages(std::ostream& err) : err_(err) {}
 
     MessageAnswer show(const MessageBoxRequest& request) override {
         err_ << request.title.toStdString() << ": " << request.text.toStdString() << '\n';
-        for (const QString& prefix : failurePrefixes) {
-            failed_ = failed_ || request.text.startsWith(prefix);
-        }
         return MessageAnswer::Ok;
     }
-    bool failed() const { return failed_; }
 
 private:
     std::ostream& err_;
-    bool failed_ = false;
 };
 
 // The board build without a board: the same walk, stamps and checks, and the same binding of
@@ -120,7 +109,7 @@ QString parse(const QStringList& arguments, Arguments& parsed, bool& help) {
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
-    if (parsed.format != u"text" && parsed.format != u"html" && parsed.format != u"ics") {
+    if (findExportFormat(parsed.format) == nullptr) {
         return parsed.format.isEmpty() ? QStringLiteral("no format given")
                                        : QStringLiteral("unknown format ") + parsed.format;
     }
@@ -138,17 +127,13 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
         messages.showError(QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found"));
     }
     HeadlessBoard board(categories);
-    try {
+    return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
         walkBoardBuild(listDOM, clock, board);
         while (board.deletedTaskShown()) {
             Housekeeping::removeFirstDeletedTask(listDOM);
             walkBoardBuild(listDOM, clock, board);
         }
-    } catch (const std::exception& error) {
-        messages.showError(QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what()));
-        return false;
-    }
-    return true;
+    });
 }
 
 } // namespace
@@ -172,14 +157,10 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
     if (!loadList(parsed.list, listDOM, clock, categories, messages)) {
         return exitFailure;
     }
-    if (parsed.format == u"text") {
-        exportText(listDOM, categories, parsed.output, messages);
-    } else if (parsed.format == u"html") {
-        exportHTML(listDOM, categories, TaskClasses(), parsed.output, clock, messages);
-    } else {
-        exportICS(listDOM, categories, parsed.output, messages);
-    }
-    return messages.failed() ? exitFailure : exitSuccess;
+    const TaskClasses classes;
+    const bool exported = findExportFormat(parsed.format)
+                              ->write(listDOM, parsed.output, {categories, classes, clock, messages});
+    return exported ? exitSuccess : exitFailure;
 }
 
 } // namespace vexo::ExportCommand

@@ -3,6 +3,7 @@
 #include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "platform/Colors.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
@@ -21,6 +22,7 @@ namespace vexo {
 
 namespace {
 
+const QString readErrorPrefix = QStringLiteral("Filter: XML-Read-Error: ");
 constexpr std::int32_t shapeColor = 0x00FFC0C0;
 
 void place(QWidget* widget, int left, int top, int width, int height) {
@@ -130,12 +132,12 @@ void frmFilter::refillCategories() {
     }
     lstCategories_->clear();
     categoryIDs_.clear();
-    try {
-        CategoryViews::dataFromDOM(categories_, lstCategories_, categoryIDs_);
-    } catch (const std::exception& error) {
+    const std::optional<QString> failure =
+        failureOf([&] { CategoryViews::dataFromDOM(categories_, lstCategories_, categoryIDs_); });
+    if (failure) {
         lstCategories_->clear();
         categoryIDs_.clear();
-        messages_.showError(QStringLiteral("Filter: XML-Read-Error: ") + QString::fromUtf8(error.what()));
+        messages_.showError(readErrorPrefix + *failure);
     }
     for (int i = 0; i < categoryIDs_.size(); ++i) {
         lstCategories_->item(i)->setSelected(!known.contains(categoryIDs_[i]) ||
@@ -161,7 +163,7 @@ QHash<QString, bool> frmFilter::selectionMap() const {
 }
 
 void frmFilter::cmdApply_Click() {
-    try {
+    const bool applied = runReported(readErrorPrefix, messages_, [&] {
         if (!document_) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
@@ -170,12 +172,13 @@ void frmFilter::cmdApply_Click() {
             classChecked[i] = chkClass_[i]->isChecked();
         }
         VisibilityFilter::apply(*document_, classChecked, selectionMap());
+    });
+    if (applied) {
         accept();
-    } catch (const std::exception& error) {
-        messages_.showError(QStringLiteral("Filter: XML-Read-Error: ") + QString::fromUtf8(error.what()));
-        discarded_ = true;
-        reject();
+        return;
     }
+    discarded_ = true;
+    reject();
 }
 
 void frmFilter::closeEvent(QCloseEvent* event) {
