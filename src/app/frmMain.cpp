@@ -5,7 +5,6 @@
 #include "app/ToolbarButton.h"
 #include "board/BoardLayout.h"
 #include "board/TaskClasses.h"
-#include "board/TwipsGeometry.h"
 #include "categories/CategoryTable.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskListDocument.h"
@@ -20,11 +19,11 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
+#include "platform/Twips.h"
 #include "platform/WidgetLook.h"
 #include "platform/mdFiles.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>

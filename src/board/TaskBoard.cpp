@@ -5,12 +5,12 @@
 #include "board/EntryRow.h"
 #include "board/Selectors.h"
 #include "board/TaskClasses.h"
-#include "board/TwipsGeometry.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
 #include "platform/BusyScope.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Twips.h"
 #include "platform/WidgetLook.h"
 
 #include <QApplication>
@@ -72,11 +72,15 @@ void TaskBoard::resize_components() {
 }
 
 void TaskBoard::layoutBoard() {
-    int y = BoardLayout::firstRowTop;
+    std::vector<int> heights;
+    heights.reserve(entries_.size());
     for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
         entry->autoResize();
-        entry->placeRow(BoardLayout::rowLeft, y);
-        y = entry->rowHeight() + y + BoardLayout::rowGap;
+        heights.push_back(entry->rowHeight());
+    }
+    const std::vector<int> tops = BoardLayout::stackRows(heights);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        entries_[i]->placeRow(BoardLayout::rowLeft, tops[i]);
     }
     updateScrollRange();
 }

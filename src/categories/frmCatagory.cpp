@@ -8,6 +8,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -16,15 +17,11 @@ namespace vexo {
 
 namespace {
 
-void place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-}
-
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                        int width) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    place(button, left, top, width, 495);
+    placeTwips(button, left, top, width, 495);
     return button;
 }
 
@@ -49,7 +46,7 @@ frmCatagory::frmCatagory(CategoryTable& categories, MessageBoxService& messages,
     tv_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Labels are edited only when a node is clicked.
     tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    place(tv_, 60, 0, 2295, 4695);
+    placeTwips(tv_, 60, 0, 2295, 4695);
     connect(tv_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tv_->editItem(node, 0); });
 
     connect(addButton(this, QStringLiteral("cmdAdd"), QStringLiteral("Add category"), 2460, 60, 1635),

@@ -5,6 +5,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,10 +22,6 @@ const QString pathKey = QStringLiteral("Path");
 
 QString folderSection(const QString& extension) {
     return QStringLiteral("FileExp") + extension;
-}
-
-void placeTwips(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
 
 } // namespace
