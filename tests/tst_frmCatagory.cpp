@@ -51,13 +51,12 @@ protected:
 
     // Each opening gets a new dialog, as the main window creates one per opening.
     bool edit(const std::function<void(frmCatagory&)>& steps) {
-        frmCatagory dialog(context, &owner);
+        frmCatagory dialog(t.categories, t.messages, t.colorChooser, &owner);
         return test::whileModal(
             dialog, [&] { dialog.showModal(); }, [&] { steps(dialog); });
     }
 
     test::TestContext t;
-    AppContext context = t.context();
     QWidget owner;
 };
 
@@ -151,7 +150,7 @@ TEST_F(CategoryEditor, OkWithAnUnchangedTreeKeepsTheElementsByteForByteAndChange
         const xml::Document document = listOf(categories);
         const QByteArray before = document.serialize();
         bind(document);
-        frmCatagory dialog(context, &owner);
+        frmCatagory dialog(t.categories, t.messages, t.colorChooser, &owner);
         bool changed = true;
         test::whileModal(
             dialog, [&] { changed = dialog.showModal(); },
@@ -169,7 +168,7 @@ TEST_F(CategoryEditor, StoredColourValuesOutsideRgbSurviveAnOkUnlessANewOneIsPic
     const xml::Document document = listOf(unusualCategories);
     bind(document);
     t.colorChooser.expect(0x00123456);
-    frmCatagory dialog(context, &owner);
+    frmCatagory dialog(t.categories, t.messages, t.colorChooser, &owner);
     bool changed = false;
     test::whileModal(
         dialog, [&] { changed = dialog.showModal(); },

@@ -13,7 +13,7 @@ namespace vexo {
 // character references (&#8364;) for a page that can hold them.
 // The lines are kept in memory and reach the file at close(), as a list is saved (a temporary
 // file beside it, then a rename): a writer that fails or is never closed leaves an older file
-// as it was. Failures throw xml::XmlError.
+// as it was. Failures throw FileError.
 class Latin1LineWriter {
 public:
     enum class Unmappable { QuestionMark, CharacterReference };
