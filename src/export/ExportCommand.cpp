@@ -1,5 +1,6 @@
 #include "export/ExportCommand.h"
 
+#include "board/BoardLayout.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
@@ -47,16 +48,26 @@ private:
     bool failed_ = false;
 };
 
-// The board build without a board: the same walk, stamps and checks, and the same binding of
-// the category table; it notes shown tasks of class DELETE, which the program removes at once.
+// The board build without a board: the same walk, stamps and checks, the same entry limit and
+// the same binding of the category table; it notes shown tasks of class DELETE, which the
+// program's housekeeping removes at once.
 class HeadlessBoard : public BoardBuildTarget {
 public:
     explicit HeadlessBoard(CategoryTable& categories) : categories_(categories) {}
 
     void bindDocument(const xml::Document& listDOM) override { categories_.setCategoriesDOMElement(listDOM); }
-    void clearBoard() override { deletedTaskShown_ = false; }
+    void clearBoard() override {
+        entryCount_ = 0;
+        deletedTaskShown_ = false;
+    }
     void showTitle(const xml::Node&) override {}
-    bool addEntry() override { return true; }
+    bool addEntry() override {
+        if (entryCount_ == BoardLayout::maxEntries) {
+            return false;
+        }
+        ++entryCount_;
+        return true;
+    }
     void setTaskDOMElement(const xml::Node&) override {}
     void setClass(const QString& classText) override {
         TaskClasses::classIndex(classText); // an empty class fails the build, as on the board
@@ -72,6 +83,7 @@ public:
 
 private:
     CategoryTable& categories_;
+    int entryCount_ = 0;
     bool deletedTaskShown_ = false;
 };
 
@@ -130,8 +142,8 @@ QString parse(const QStringList& arguments, Arguments& parsed, bool& help) {
     return {};
 }
 
-// Loads the list as Open List does, then lets the housekeeping remove the shown DELETE tasks.
-// False when the load or the build reported a failure.
+} // namespace
+
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
               MessageBoxService& messages) {
     if (!listDOM.load(path)) {
@@ -140,9 +152,8 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
     HeadlessBoard board(categories);
     try {
         walkBoardBuild(listDOM, clock, board);
-        while (board.deletedTaskShown()) {
-            Housekeeping::removeFirstDeletedTask(listDOM);
-            walkBoardBuild(listDOM, clock, board);
+        if (board.deletedTaskShown()) {
+            Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
         }
     } catch (const std::exception& error) {
         messages.showError(QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what()));
@@ -150,8 +161,6 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
     }
     return true;
 }
-
-} // namespace
 
 int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err) {
     Arguments parsed;
