@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -61,6 +62,23 @@ public:
 
 private:
     int& counter_;
+};
+
+// The control that had the focus when a dialog opened gets it back once the dialog has closed
+// and the board has been rebuilt, unless it was on the board, whose rows the rebuild reuses.
+class FocusReturn {
+public:
+    explicit FocusReturn(const QWidget* board) : control_(board->window()->focusWidget()), board_(board) {}
+    ~FocusReturn() {
+        if (control_ && control_->isVisible() && control_->isEnabled() && !board_->isAncestorOf(control_)) {
+            control_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(FocusReturn)
+
+private:
+    QPointer<QWidget> control_;
+    const QWidget* board_;
 };
 
 QString describe(const std::exception& error) {
@@ -611,6 +629,7 @@ void frmMain::rememberFolder(const FileDialogResult& chosen) {
 }
 
 void frmMain::newList() {
+    const FocusReturn focus(ic_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Save, QStringLiteral("New List"));
@@ -626,6 +645,7 @@ void frmMain::newList() {
 }
 
 void frmMain::openList() {
+    const FocusReturn focus(ic_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Open, QStringLiteral("Open List"));
@@ -644,6 +664,7 @@ void frmMain::saveList() {
         }
         return;
     }
+    const FocusReturn focus(ic_);
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Save, QStringLiteral("Save List"));
     if (!chosen) {
@@ -675,6 +696,7 @@ bool frmMain::saveListFile(const QString& path) {
 // The dialogs
 
 void frmMain::showFilter() {
+    const FocusReturn focus(ic_);
     if (!filterDialog_) {
         filterDialog_ = std::make_unique<frmFilter>(context_, this);
         filterDialog_->setDOMObject(listDOM_);
@@ -687,6 +709,7 @@ void frmMain::showFilter() {
 }
 
 void frmMain::showSort() {
+    const FocusReturn focus(ic_);
     if (!sortDialog_) {
         sortDialog_ = std::make_unique<frmSort>(context_, this);
     }
@@ -701,6 +724,7 @@ void frmMain::showSort() {
 }
 
 void frmMain::showCategories() {
+    const FocusReturn focus(ic_);
     frmCatagory editor(context_, this);
     editor.showModal();
 }
@@ -709,12 +733,14 @@ void frmMain::showExport() {
     if (!listDOM_) {
         return;
     }
+    const FocusReturn focus(ic_);
     frmExport exporter(context_, this);
     exporter.setDOM(*listDOM_);
     exporter.showModal();
 }
 
 void frmMain::showAbout() {
+    const FocusReturn focus(ic_);
     frmSplash about(context_, this);
     about.setBackColor(aboutBackground);
     about.showModal();
@@ -797,7 +823,16 @@ void frmMain::removalPass() {
 
 void frmMain::setFilterBackColor(std::int32_t color) {
     filterBackColor_ = color;
-    setBackground(cmdFilter_, QPalette::Button, color);
+    QPalette palette = cmdFilter_->palette();
+    palette.setColor(QPalette::Button, toQColor(color));
+    // The highlight's yellow is fixed, so is its caption's colour; otherwise the theme's holds.
+    const QPalette theme = QApplication::palette(cmdFilter_);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::ButtonText,
+                         color == Housekeeping::highlightColor ? toQColor(lightSchemeText)
+                                                               : theme.color(group, QPalette::ButtonText));
+    }
+    cmdFilter_->setPalette(palette);
 }
 
 } // namespace vexo

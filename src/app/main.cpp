@@ -4,18 +4,17 @@
 #include "categories/CategoryTable.h"
 #include "categories/mdColorChooser.h"
 #include "platform/Clock.h"
+#include "platform/DesktopLook.h"
 #include "platform/ProgramInfo.h"
 #include "platform/QtFileDialogService.h"
 #include "platform/QtMessageBoxService.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // Fusion draws the buttons' background colour on every desktop (the Filter highlight).
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    vexo::applyDesktopLook();
 
     vexo::QtProgramInfo program;
     vexo::QtMessageBoxService messages;

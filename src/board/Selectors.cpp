@@ -37,6 +37,8 @@ QLabel* whiteLabel(QWidget* tile, const QString& name, int index, const QString&
     palette.setColor(QPalette::WindowText, toQColor(white));
     label->setPalette(palette);
     label->setProperty(classIndexProperty, index);
+    // The descriptions come from classes.dat: shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

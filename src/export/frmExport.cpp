@@ -4,6 +4,7 @@
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
 #include "platform/FileDialogService.h"
+#include "platform/OptionGroupFocus.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
@@ -55,11 +56,13 @@ frmExport::frmExport(AppContext& context, QWidget* owner) : QDialog(owner), cont
     Label1_->setObjectName(QStringLiteral("Label1"));
     placeTwips(Label1_, 180, 120, 2775, 195);
 
+    auto* optionFocus = new OptionGroupFocus(this);
     for (int i = 0; i < typeCount; ++i) {
         // Siblings of one parent form one exclusive group.
         auto* option = new QRadioButton(QString::fromUtf16(exportTypes.at(i).name), this);
         option->setObjectName(QStringLiteral("optExportType(%1)").arg(i));
         placeTwips(option, 180, 480 + 360 * i, 2835, 315);
+        optionFocus->add(option);
         optExportType_.at(i) = option;
     }
     optExportType_.at(htmlType)->setChecked(true);

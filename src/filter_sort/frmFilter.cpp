@@ -38,9 +38,17 @@ void addShape(QWidget* parent, const QString& name, int left, int top, int width
     place(shape, left, top, width, height);
 }
 
+// Text over a shape: the shape's colour is fixed, so is the text's.
+void onShape(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, toQColor(lightSchemeText));
+    widget->setPalette(palette);
+}
+
 void addLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(name);
+    onShape(label);
     place(label, left, top, width, 255);
 }
 
@@ -81,6 +89,7 @@ void frmFilter::buildLayout() {
     for (int i = 0; i < VisibilityFilter::classCount; ++i) {
         chkClass_[i] = new QCheckBox(captions[i], this);
         chkClass_[i]->setObjectName(QStringLiteral("chkClass(%1)").arg(i));
+        onShape(chkClass_[i]);
         place(chkClass_[i], 4440, 720 + 360 * i, 2475, 255);
     }
 

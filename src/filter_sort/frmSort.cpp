@@ -2,6 +2,7 @@
 
 #include "filter_sort/mdTodoSort.h"
 #include "platform/MessageBoxService.h"
+#include "platform/OptionGroupFocus.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
 
@@ -13,7 +14,6 @@
 namespace vexo {
 
 namespace {
-
 
 void place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
@@ -38,6 +38,7 @@ QGroupBox* addFrame(QWidget* parent, const QString& name, const QString& caption
 frmSort::frmSort(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
     setObjectName(QStringLiteral("frmSort"));
     resize(toPixels(6345), toPixels(2475));
+    optionFocus_ = new OptionGroupFocus(this);
     opt_ = addKeyOptions(addFrame(this, QStringLiteral("Frame2"), QStringLiteral(" Sort list fisrt by "), 60),
                          QStringLiteral("opt"), 420);
     opt2_ =
@@ -61,6 +62,7 @@ frmSort::KeyOptions frmSort::addKeyOptions(QGroupBox* frame, const QString& name
     for (int i = 0; i < keyCount; ++i) {
         options[i] = new QRadioButton(captions[i], frame);
         options[i]->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(i));
+        optionFocus_->add(options[i]);
         place(options[i], 300, firstTop + 420 * i, 1515, 255);
     }
     return options;

@@ -13,6 +13,8 @@ class QRadioButton;
 
 namespace vexo {
 
+class OptionGroupFocus;
+
 // The sort dialog: two groups of key options, OK sorts the list, Abort leaves it.
 class frmSort : public QDialog {
     Q_OBJECT
@@ -41,6 +43,7 @@ private:
 
     AppContext& context_;
     std::optional<xml::Document> document_;
+    OptionGroupFocus* optionFocus_ = nullptr;
     KeyOptions opt_{};
     KeyOptions opt2_{};
     bool loaded_ = false;

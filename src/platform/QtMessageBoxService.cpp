@@ -28,6 +28,8 @@ MessageAnswer QtMessageBoxService::show(const MessageBoxRequest& request) {
     QMessageBox box(toQt(request.icon), request.title, request.text,
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     QApplication::activeWindow());
+    // The texts quote paths, captions and error descriptions: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     if (yesNo) {
         // The prompt has no way to stay: closing the box counts as No.
         box.setEscapeButton(QMessageBox::No);
