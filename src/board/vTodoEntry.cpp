@@ -4,7 +4,6 @@
 #include "board/ClassLabelRule.h"
 #include "board/EntryHost.h"
 #include "board/EntryRow.h"
-#include "board/TwipsGeometry.h"
 #include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "document/TaskListDocument.h"
@@ -12,6 +11,7 @@
 #include "platform/Colors.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,25 +61,8 @@ const QFont& categoryFont() {
     return font;
 }
 
-void place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(twipsRect(left, top, width, height));
-}
-
 void setHeightOf(QWidget* widget, int height) {
     widget->resize(widget->width(), toPixels(height));
-}
-
-void setColors(QWidget* widget, std::int32_t background, std::int32_t foreground) {
-    const QColor window = toQColor(background);
-    const QColor text = toQColor(foreground);
-    if (widget->palette().color(QPalette::Window) == window &&
-        widget->palette().color(QPalette::WindowText) == text) {
-        return;
-    }
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    widget->setPalette(palette);
 }
 
 // Decoded once; every entry shares it.
@@ -136,9 +119,11 @@ int countDisplayLines(const QStringList& paragraphs, const QFont& font, int line
     return lines;
 }
 
-vTodoEntry::vTodoEntry(AppContext& context, EntryHost& host, std::unique_ptr<EntryRow> row)
-    : context_(context), host_(host), row_(std::move(row)), lblClass_(row_->lblClass),
-      pbCheck_(row_->pbCheck), txtSubject_(row_->txtSubject), lblCategory_(row_->lblCategory) {
+vTodoEntry::vTodoEntry(const CategoryTable& categories, MessageBoxService& messages, EntryHost& host,
+                       std::unique_ptr<EntryRow> row)
+    : categories_(categories), messages_(messages), host_(host), row_(std::move(row)),
+      lblClass_(row_->lblClass), pbCheck_(row_->pbCheck), txtSubject_(row_->txtSubject),
+      lblCategory_(row_->lblCategory) {
     for (QObject* control : controls()) {
         control->installEventFilter(this);
     }
@@ -174,7 +159,7 @@ void vTodoEntry::load() {
     }
     onSubjectChanged();
     lblCategory_->setText(QStringLiteral("Not specified"));
-    setColors(lblCategory_, categoryStartBackground, lightSchemeText);
+    setWindowColors(*lblCategory_, categoryStartBackground, lightSchemeText);
     categoryID_ = QStringLiteral("0");
     row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
     updateClassColors();
@@ -185,10 +170,10 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     setObjectName(QStringLiteral("pb"));
     setAutoFillBackground(true);
     setFont(boldFont());
-    place(this, 60, 360, 9225, 1530);
+    placeTwips(this, 60, 360, 9225, 1530);
 
     lblClass = makeLabel(this, QStringLiteral("lblClass"));
-    place(lblClass, classLeft, 0, classWidth, designedHeight);
+    placeTwips(lblClass, classLeft, 0, classWidth, designedHeight);
 
     txtSubject = new QTextEdit(this);
     txtSubject->setObjectName(QStringLiteral("txtSubject"));
@@ -202,17 +187,17 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     subjectPalette.setColor(QPalette::Base, toQColor(subjectBackground));
     subjectPalette.setColor(QPalette::Text, toQColor(lightSchemeText));
     txtSubject->setPalette(subjectPalette);
-    place(txtSubject, subjectLeft, 0, subjectWidth, designedHeight);
+    placeTwips(txtSubject, subjectLeft, 0, subjectWidth, designedHeight);
 
     lblCategory = makeLabel(this, QStringLiteral("lblCategory"));
     lblCategory->setFont(categoryFont());
     lblCategory->setWordWrap(true);
-    place(lblCategory, categoryLeft, 0, categoryWidth, designedHeight);
+    placeTwips(lblCategory, categoryLeft, 0, categoryWidth, designedHeight);
 
     pbCheck = new QLabel(this);
     pbCheck->setObjectName(QStringLiteral("pbCheck"));
     pbCheck->setPixmap(tickPicture());
-    place(pbCheck, 0, 0, checkWidth, checkHeight);
+    placeTwips(pbCheck, 0, 0, checkWidth, checkHeight);
     pbCheck->hide();
 }
 
@@ -271,7 +256,7 @@ bool vTodoEntry::isSetAsDeleted() const {
 void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
     const Category category = CategoryViews::categoryOf(&node);
     categoryID_ = category.id;
-    setColors(lblCategory_, category.background, category.foreground);
+    setWindowColors(*lblCategory_, category.background, category.foreground);
     lblCategory_->setText(category.caption);
     writeTaskChild(tags::categoryId, categoryID_);
     host_.listChanged();
@@ -279,8 +264,8 @@ void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
 
 void vTodoEntry::setCategory(const QString& id) {
     categoryID_ = id;
-    const CategoryLook look = context_.categories.getParamByCategoryID(id);
-    setColors(lblCategory_, look.background, look.foreground);
+    const CategoryLook look = categories_.getParamByCategoryID(id);
+    setWindowColors(*lblCategory_, look.background, look.foreground);
     lblCategory_->setText(look.caption);
     writeTaskChild(tags::categoryId, categoryID_);
     host_.listChanged();
@@ -314,11 +299,11 @@ void vTodoEntry::updateClassColors() {
     case ClassLabelLook::Outcome::Keep:
         return;
     case ClassLabelLook::Outcome::OutOfRange:
-        context_.messages.showError(classIndexOutOfRangeMessage);
+        messages_.showError(classIndexOutOfRangeMessage);
         return;
     case ClassLabelLook::Outcome::Apply:
         pbCheck_->setVisible(look.tickVisible);
-        setColors(lblClass_, look.background, look.foreground);
+        setWindowColors(*lblClass_, look.background, look.foreground);
         return;
     }
 }

@@ -4,9 +4,11 @@
 #include "categories/CategoryViews.h"
 #include "platform/ColorChooserService.h"
 #include "platform/Colors.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -15,16 +17,11 @@ namespace vexo {
 
 namespace {
 
-
-void place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-}
-
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                        int width) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    place(button, left, top, width, 495);
+    placeTwips(button, left, top, width, 495);
     return button;
 }
 
@@ -32,13 +29,11 @@ void makeEditable(QTreeWidgetItem* node) {
     node->setFlags(node->flags() | Qt::ItemIsEditable);
 }
 
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
-frmCatagory::frmCatagory(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
+frmCatagory::frmCatagory(CategoryTable& categories, MessageBoxService& messages,
+                         ColorChooserService& colorChooser, QWidget* owner)
+    : QDialog(owner), categories_(categories), messages_(messages), colorChooser_(colorChooser) {
     setObjectName(QStringLiteral("frmCatagory"));
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -51,7 +46,7 @@ frmCatagory::frmCatagory(AppContext& context, QWidget* owner) : QDialog(owner), 
     tv_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Labels are edited only when a node is clicked.
     tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    place(tv_, 60, 0, 2295, 4695);
+    placeTwips(tv_, 60, 0, 2295, 4695);
     connect(tv_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tv_->editItem(node, 0); });
 
     connect(addButton(this, QStringLiteral("cmdAdd"), QStringLiteral("Add category"), 2460, 60, 1635),
@@ -87,10 +82,8 @@ bool frmCatagory::onLoad() {
     font.setPointSize(12);
     font.setBold(true);
     tv_->setFont(font);
-    try {
-        CategoryViews::dataFromDOM(context_.categories, tv_);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
+    if (!runReported(QStringLiteral("XML-Read-Error: "), messages_,
+                     [&] { CategoryViews::dataFromDOM(categories_, tv_); })) {
         return false;
     }
     for (int i = 0; i < tv_->topLevelItemCount(); ++i) {
@@ -105,12 +98,10 @@ QTreeWidgetItem* frmCatagory::selectedNode() const {
 }
 
 void frmCatagory::cmdAdd_Click() {
-    try {
-        const QString id = context_.categories.nextCategoryId();
+    runReported(QString(), messages_, [&] {
+        const QString id = categories_.nextCategoryId();
         makeEditable(CategoryViews::addNode(tv_, {id, QStringLiteral("New category"), 0, 0x00FFFFFF}));
-    } catch (const std::exception& error) {
-        context_.messages.showError(describe(error));
-    }
+    });
 }
 
 void frmCatagory::cmdRemove_Click() {
@@ -122,7 +113,7 @@ void frmCatagory::chooseNodeColor(bool foreground) {
     if (node == nullptr) {
         return;
     }
-    const std::optional<std::int32_t> color = context_.colorChooser.chooseColor();
+    const std::optional<std::int32_t> color = colorChooser_.chooseColor();
     if (!color) {
         return;
     }
@@ -134,11 +125,8 @@ void frmCatagory::chooseNodeColor(bool foreground) {
 }
 
 void frmCatagory::cmdOK_Click() {
-    try {
-        CategoryViews::dataToDOM(context_.categories, tv_);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
-    }
+    runReported(QStringLiteral("XML-Write-Error: "), messages_,
+                [&] { CategoryViews::dataToDOM(categories_, tv_); });
     accept();
 }
 

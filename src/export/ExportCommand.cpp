@@ -5,11 +5,14 @@
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
-#include "export/HtmlExport.h"
-#include "export/IcsExport.h"
-#include "export/TextExport.h"
+#include "export/ExportFormats.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ProgramInfo.h"
 
+#include <QCommandLineParser>
+#include <QFile>
+#include <QTemporaryDir>
 #include <ostream>
 
 namespace vexo::ExportCommand {
@@ -18,34 +21,26 @@ namespace {
 
 const char* const usage =
     "Usage: vexotodo-export LIST.xml --format text|html|ics --output FILE\n"
+    "       vexotodo-export --help | --version\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
     "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read.\n"
+    "--output - writes to standard output.\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
-// The texts that report a failure, as opposed to a warning that lets the work go on.
-const QStringList failurePrefixes{QStringLiteral("XML-Read-Error: "), QStringLiteral("File-Format-Error: "),
-                                  QStringLiteral("Text-Export-Error: "),
-                                  QStringLiteral("HTML-Export-Error: "),
-                                  QStringLiteral("ICS-Export-Error: ")};
-
+// The boxes the program would show, as lines on the error stream.
 class StreamMessages : public MessageBoxService {
 public:
     explicit StreamMessages(std::ostream& err) : err_(err) {}
 
     MessageAnswer show(const MessageBoxRequest& request) override {
         err_ << request.title.toStdString() << ": " << request.text.toStdString() << '\n';
-        for (const QString& prefix : failurePrefixes) {
-            failed_ = failed_ || request.text.startsWith(prefix);
-        }
         return MessageAnswer::Ok;
     }
-    bool failed() const { return failed_; }
 
 private:
     std::ostream& err_;
-    bool failed_ = false;
 };
 
 // The board build without a board: the same walk, stamps and checks, the same entry limit and
@@ -91,48 +86,37 @@ struct Arguments {
     QString list;
     QString format;
     QString output;
+    bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments; an empty message means they are good.
-QString parse(const QStringList& arguments, Arguments& parsed, bool& help) {
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        auto value = [&](const QString& option, QString& target) {
-            if (argument == option) {
-                if (i + 1 >= arguments.size()) {
-                    return false;
-                }
-                target = arguments.at(++i);
-            } else {
-                target = argument.mid(option.size() + 1);
-            }
-            return true;
-        };
-        if (argument == u"--help" || argument == u"-h") {
-            help = true;
-        } else if (argument == u"--format" || argument.startsWith(u"--format=")) {
-            if (!value(QStringLiteral("--format"), parsed.format)) {
-                return QStringLiteral("--format needs a value");
-            }
-        } else if (argument == u"--output" || argument.startsWith(u"--output=")) {
-            if (!value(QStringLiteral("--output"), parsed.output)) {
-                return QStringLiteral("--output needs a value");
-            }
-        } else if (argument.startsWith(u'-') && argument != u"-") {
-            return QStringLiteral("unknown option ") + argument;
-        } else if (parsed.list.isEmpty()) {
-            parsed.list = argument;
-        } else {
-            return QStringLiteral("more than one list file given");
-        }
+QString parse(const QStringList& arguments, Arguments& parsed) {
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, format, output});
+    if (!parser.parse(QStringList{QStringLiteral("vexotodo-export")} + arguments)) {
+        return parser.errorText();
     }
-    if (help) {
+    parsed.help = parser.isSet(help);
+    parsed.version = parser.isSet(version);
+    if (parsed.help || parsed.version) {
         return {};
     }
+    const QStringList lists = parser.positionalArguments();
+    if (lists.size() > 1) {
+        return QStringLiteral("more than one list file given");
+    }
+    parsed.list = lists.value(0);
+    parsed.format = parser.value(format);
+    parsed.output = parser.value(output);
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
-    if (parsed.format != u"text" && parsed.format != u"html" && parsed.format != u"ics") {
+    if (findExportFormat(parsed.format) == nullptr) {
         return parsed.format.isEmpty() ? QStringLiteral("no format given")
                                        : QStringLiteral("unknown format ") + parsed.format;
     }
@@ -150,29 +134,57 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
         messages.showError(QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found"));
     }
     HeadlessBoard board(categories);
-    try {
+    return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
         walkBoardBuild(listDOM, clock, board);
         if (board.deletedTaskShown()) {
             Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
         }
-    } catch (const std::exception& error) {
-        messages.showError(QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what()));
+    });
+}
+
+// False when the export failed.
+bool exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
+              const QString& target, const Clock& clock, MessageBoxService& messages) {
+    const TaskClasses classes;
+    return findExportFormat(parsed.format)->write(listDOM, target, {categories, classes, clock, messages});
+}
+
+// The writers write files; for standard output they write a scratch file that is then copied
+// whole, so that a failed export prints nothing but its message. False when it failed.
+bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDOM,
+                            const CategoryTable& categories, const Clock& clock, MessageBoxService& messages,
+                            std::ostream& out) {
+    const QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        messages.showError(QStringLiteral("No scratch folder for the export: ") + scratch.errorString());
         return false;
     }
-    return true;
+    const QString target = scratch.filePath(QStringLiteral("export"));
+    const bool exported = exportTo(parsed, listDOM, categories, target, clock, messages);
+    QFile written(target);
+    if (!exported || !written.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = written.readAll();
+    out.write(bytes.constData(), bytes.size());
+    out.flush();
+    return out.good();
 }
 
 int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err) {
     Arguments parsed;
-    bool help = false;
-    const QString problem = parse(arguments, parsed, help);
-    if (help) {
-        out << usage;
-        return exitSuccess;
-    }
+    const QString problem = parse(arguments, parsed);
     if (!problem.isEmpty()) {
         err << "vexotodo-export: " << problem.toStdString() << "\n\n" << usage;
         return exitUsage;
+    }
+    if (parsed.help) {
+        out << usage;
+        return exitSuccess;
+    }
+    if (parsed.version) {
+        out << "vexotodo-export " << versionText().toStdString() << '\n';
+        return exitSuccess;
     }
 
     StreamMessages messages(err);
@@ -181,14 +193,11 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
     if (!loadList(parsed.list, listDOM, clock, categories, messages)) {
         return exitFailure;
     }
-    if (parsed.format == u"text") {
-        exportText(listDOM, categories, parsed.output, messages);
-    } else if (parsed.format == u"html") {
-        exportHTML(listDOM, categories, TaskClasses(), parsed.output, clock, messages);
-    } else {
-        exportICS(listDOM, categories, parsed.output, messages);
+    if (parsed.output == u"-") {
+        return exportToStandardOutput(parsed, listDOM, categories, clock, messages, out) ? exitSuccess
+                                                                                         : exitFailure;
     }
-    return messages.failed() ? exitFailure : exitSuccess;
+    return exportTo(parsed, listDOM, categories, parsed.output, clock, messages) ? exitSuccess : exitFailure;
 }
 
 } // namespace vexo::ExportCommand

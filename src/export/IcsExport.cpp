@@ -2,6 +2,7 @@
 
 #include "document/TaskListDocument.h"
 #include "export/ExportSupport.h"
+#include "platform/Error.h"
 #include "platform/Latin1LineWriter.h"
 
 #include <charconv>
@@ -26,9 +27,9 @@ QByteArrayView priorityOf(QByteArrayView taskClass) {
 
 } // namespace
 
-void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+bool exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
                MessageBoxService& messages) {
-    exportSupport::runReported(QStringLiteral("ICS-Export-Error: "), messages, [&] {
+    return runReported(QStringLiteral("ICS-Export-Error: "), messages, [&] {
         const xml::Node root = exportDOM.requireChild(tags::root);
         Latin1LineWriter out(targetPath);
         out.writeLine(u"BEGIN:VCALENDAR");

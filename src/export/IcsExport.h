@@ -11,8 +11,8 @@ class MessageBoxService;
 
 // Writes the visible tasks as an iCalendar file with one VTODO each, every property folded
 // onto two lines. A task's UID counts all tasks of the list, hidden ones included. A failure
-// ends the export and is shown as "ICS-Export-Error: ".
-void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+// ends the export, is shown as "ICS-Export-Error: " and gives false.
+bool exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
                MessageBoxService& messages);
 
 } // namespace vexo

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/AppContext.h"
+#include "export/ExportFormats.h"
+#include "platform/AppContext.h"
 #include "platform/XmlDocument.h"
 
 #include <QDialog>
@@ -27,18 +28,15 @@ public:
     void showModal();
 
 private:
-    static constexpr int typeCount = 3;
-
     void cmdOK_Click();
     // Asks for the target file; false when the user cancelled.
     bool chooseExportFile(const QString& extension, const QString& typeName);
-    void runWriter(int type);
 
     AppContext& context_;
     xml::Document exportDOM_;
     QString exportTargetPath_;
     QLabel* Label1_ = nullptr;
-    std::array<QRadioButton*, typeCount> optExportType_{};
+    std::array<QRadioButton*, exportFormatCount> optExportType_{};
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
     // The save dialog and the writers' message boxes run nested event loops.

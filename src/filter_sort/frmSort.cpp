@@ -5,6 +5,7 @@
 #include "platform/OptionGroupFocus.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -15,27 +16,23 @@ namespace vexo {
 
 namespace {
 
-void place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-}
-
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    place(button, left, top, 1335, 375);
+    placeTwips(button, left, top, 1335, 375);
     return button;
 }
 
 QGroupBox* addFrame(QWidget* parent, const QString& name, const QString& caption, int left) {
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(name);
-    place(frame, left, 60, 2295, 2295);
+    placeTwips(frame, left, 60, 2295, 2295);
     return frame;
 }
 
 } // namespace
 
-frmSort::frmSort(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
+frmSort::frmSort(MessageBoxService& messages, QWidget* owner) : QDialog(owner), messages_(messages) {
     setObjectName(QStringLiteral("frmSort"));
     resize(toPixels(6345), toPixels(2475));
     optionFocus_ = new OptionGroupFocus(this);
@@ -63,7 +60,7 @@ frmSort::KeyOptions frmSort::addKeyOptions(QGroupBox* frame, const QString& name
         options[i] = new QRadioButton(captions[i], frame);
         options[i]->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(i));
         optionFocus_->add(options[i]);
-        place(options[i], 300, firstTop + 420 * i, 1515, 255);
+        placeTwips(options[i], 300, firstTop + 420 * i, 1515, 255);
     }
     return options;
 }
@@ -98,9 +95,9 @@ int frmSort::keyCode(const KeyOptions& options) {
 
 void frmSort::cmdOK_Click() {
     if (document_) {
-        mdTodoSort::sortTasks(*document_, keyCode(opt_), keyCode(opt2_), context_.messages);
+        mdTodoSort::sortTasks(*document_, keyCode(opt_), keyCode(opt2_), messages_);
     } else {
-        context_.messages.showError(QStringLiteral("Sort-DOM-Error: No task list is open."));
+        messages_.showError(QStringLiteral("Sort-DOM-Error: No task list is open."));
     }
     accept();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "platform/XmlDocument.h"
 
 #include <QDialog>
@@ -13,13 +12,14 @@ class QRadioButton;
 
 namespace vexo {
 
+class MessageBoxService;
 class OptionGroupFocus;
 
 // The sort dialog: two groups of key options, OK sorts the list, Abort leaves it.
 class frmSort : public QDialog {
     Q_OBJECT
 public:
-    frmSort(AppContext& context, QWidget* owner);
+    frmSort(MessageBoxService& messages, QWidget* owner);
     Q_DISABLE_COPY_MOVE(frmSort)
     // The document the next OK sorts.
     void setDOM(const xml::Document& document);
@@ -41,7 +41,7 @@ private:
     void onLoad();
     void cmdOK_Click();
 
-    AppContext& context_;
+    MessageBoxService& messages_;
     std::optional<xml::Document> document_;
     OptionGroupFocus* optionFocus_ = nullptr;
     KeyOptions opt_{};

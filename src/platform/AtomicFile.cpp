@@ -1,6 +1,6 @@
 #include "platform/AtomicFile.h"
 
-#include "platform/XmlDocument.h"
+#include "platform/Error.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,7 +18,7 @@ namespace vexo {
 namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& reason) {
-    throw xml::XmlError(QStringLiteral("The file %1 cannot be written: %2").arg(path, reason));
+    throw FileError(QStringLiteral("The file %1 cannot be written: %2").arg(path, reason));
 }
 
 #ifdef Q_OS_UNIX

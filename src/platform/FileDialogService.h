@@ -13,14 +13,20 @@ struct FileDialogRequest {
     QString filter;
     QString title;
     QString fileName;
+    // Added by a save dialog to a typed name without one (and seen by its overwrite check).
+    QString defaultSuffix;
 };
 
 struct FileDialogResult {
     bool cancelled = true;
-    // The chosen full path, used as typed (no extension is added).
+    // The chosen full path.
     QString fileName;
     // The file's own name, without its folder.
     QString fileTitle;
+
+    // The folder the next dialog opens in, with its final separator: the full path without
+    // the file title, or the path's own folder when the title is not its end.
+    QString folder() const;
 };
 
 // The platform's open and save dialog.

@@ -1,6 +1,6 @@
 #include "platform/Latin1LineWriter.h"
 
-#include "platform/XmlDocument.h"
+#include "platform/Error.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -17,7 +17,7 @@ constexpr char32_t invalidCodePoint = 0xFFFFFFFF;
 constexpr std::size_t longestCharacter = 10;
 
 [[noreturn]] void fail(const QFile& file, const QString& reason) {
-    throw xml::XmlError(QStringLiteral("The file %1 cannot be written: %2").arg(file.fileName(), reason));
+    throw FileError(QStringLiteral("The file %1 cannot be written: %2").arg(file.fileName(), reason));
 }
 
 // One UTF-8 sequence starting at a byte >= 0x80; advances p past it.
@@ -78,7 +78,7 @@ Latin1LineWriter::~Latin1LineWriter() {
     if (file_.isOpen()) {
         try {
             close();
-        } catch (const xml::XmlError&) {
+        } catch (const Error&) {
             // Reached only while another failure is already being reported.
         }
     }

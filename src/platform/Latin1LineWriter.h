@@ -12,7 +12,7 @@ namespace vexo {
 // Writes single-byte (ISO-8859-1) text line by line, each line ending with CR LF, into a file
 // that it creates or replaces. Characters outside ISO-8859-1 become one '?' each, or numeric
 // character references (&#8364;) for a page that can hold them.
-// What was written before a failure stays in the file. Failures throw xml::XmlError.
+// What was written before a failure stays in the file. Failures throw FileError.
 class Latin1LineWriter {
 public:
     enum class Unmappable { QuestionMark, CharacterReference };

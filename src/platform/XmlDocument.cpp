@@ -1,6 +1,7 @@
 #include "platform/XmlDocument.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/XmlParser.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 #include <mutex>
 #include <unordered_set>
@@ -53,17 +53,6 @@ void initialiseLibxml() {
         xmlSetExternalEntityLoader(refuseExternalEntity);
         xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
     });
-}
-
-QString describe(const xmlError* error) {
-    if (error == nullptr || error->message == nullptr) {
-        return QStringLiteral("The file is not well-formed XML.");
-    }
-    QString message = QString::fromUtf8(error->message).trimmed();
-    if (error->line > 0) {
-        message += QStringLiteral(" (line %1, column %2)").arg(error->line).arg(error->int2);
-    }
-    return message;
 }
 
 bool isWhitespaceOnly(const xmlChar* text) {
@@ -166,8 +155,6 @@ struct DocumentData {
     std::unordered_set<xmlNodePtr> detached;
     QString lastError;
 };
-
-XmlError::XmlError(const QString& description) : std::runtime_error(description.toUtf8().toStdString()) {}
 
 // ---- Node -------------------------------------------------------------------------------
 
@@ -474,23 +461,23 @@ bool Document::load(const QString& path) {
     try {
         const QFileInfo info(path);
         if (!info.exists()) {
-            throw XmlError(QStringLiteral("The file %1 does not exist.").arg(path));
+            throw FileError(QStringLiteral("The file %1 does not exist.").arg(path));
         }
         if (!info.isFile()) {
-            throw XmlError(QStringLiteral("%1 is not a file.").arg(path));
+            throw FileError(QStringLiteral("%1 is not a file.").arg(path));
         }
         if (info.size() > maxListFileSize) {
-            throw XmlError(QStringLiteral("The file %1 is larger than %2 MiB.")
-                               .arg(path)
-                               .arg(maxListFileSize / (1024 * 1024)));
+            throw FileError(QStringLiteral("The file %1 is larger than %2 MiB.")
+                                .arg(path)
+                                .arg(maxListFileSize / (1024 * 1024)));
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            throw XmlError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
+            throw FileError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
         }
         loadXml(file.readAll());
         return true;
-    } catch (const XmlError& error) {
+    } catch (const Error& error) {
         data_->replace(xmlNewDoc(BAD_CAST "1.0"));
         data_->lastError = error.description();
         return false;
@@ -502,20 +489,12 @@ QString Document::lastError() const {
 }
 
 void Document::loadXml(const QByteArray& bytes) {
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                         &xmlFreeParserCtxt);
-    if (!context) {
-        throw XmlError(QStringLiteral("Out of memory."));
-    }
-    // No entity substitution, no DTD loading, no network: a hostile file stays inert.
-    xmlDocPtr parsed =
-        xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (parsed == nullptr || !context->wellFormed) {
-        const QString message = describe(xmlCtxtGetLastError(context.get()));
-        xmlFreeDoc(parsed);
+    xmlDocPtr parsed = nullptr;
+    try {
+        parsed = parseListBytes(bytes);
+    } catch (const XmlError&) {
         data_->replace(xmlNewDoc(BAD_CAST "1.0"));
-        throw XmlError(message);
+        throw;
     }
     data_->replace(parsed);
     dropLayoutWhitespace(reinterpret_cast<xmlNodePtr>(parsed));
