@@ -51,12 +51,12 @@ QStringList tabCycle(QWidget& form, int atMost = 40) {
 
 TEST_F(KeyboardTest, TabInATasksTextMovesTheFocusOnAndTypesNothing) {
     subject(1)->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), subject(1));
+    ASSERT_EQ(window.focusWidget(), subject(1));
     QTest::keyClick(subject(1), Qt::Key_Tab);
     EXPECT_EQ(window.entry(1).getDescription(), "first");
-    EXPECT_NE(QApplication::focusWidget(), subject(1));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), subject(1));
+    EXPECT_EQ(window.focusWidget(), subject(2));
+    QTest::keyClick(window.focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(window.focusWidget(), subject(1));
 }
 
 TEST_F(KeyboardTest, AClosedDialogGivesTheFocusBackToTheControlThatHadIt) {
@@ -114,12 +114,34 @@ TEST_F(KeyboardTest, TabFollowsTheLayoutOfEveryDialog) {
             [&](QWidget& dialog) {
                 QWidget* first = dialog.findChild<QWidget*>(entry.order.front());
                 first->setFocus();
-                QTRY_COMPARE(QApplication::focusWidget(), first);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }));
                 EXPECT_EQ(tabCycle(dialog), entry.order) << entry.dialog;
                 click(dialog, entry.close);
             });
         EXPECT_TRUE(opened) << entry.dialog;
     }
+}
+
+TEST_F(KeyboardTest, TabGoesAlongTheToolbarTheTitleLineAndDownTheEntries) {
+    // A rebuild hands the rows of the last build out again, in another order.
+    window.loadListFile(writeFile(t.path("three.xml"), listXml(shownTasks(3))));
+    window.buildBoardFromDOM();
+    QList<QWidget*> expected;
+    for (const char* name : {"cmdAdd", "cmdNew", "cmdLoadXML", "cmdSaveXML", "cmdCategories", "cmdFilter",
+                             "cmdSort", "cmdExport", "cmdAbout", "cmdExit", "txtListTitle", "txtFilePath"}) {
+        expected << control(name);
+    }
+    for (int k = 1; k <= window.entryCount(); ++k) {
+        expected << subject(k);
+    }
+    control("cmdAdd")->setFocus();
+    QList<QWidget*> visited;
+    for (int i = 0; i < expected.size() + 1; ++i) {
+        visited << window.focusWidget();
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    }
+    expected << control("cmdAdd");
+    EXPECT_EQ(visited, expected);
 }
 
 } // namespace

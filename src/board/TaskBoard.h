@@ -79,6 +79,7 @@ public:
 private:
     void createControls(QWidget& window, const TaskClasses& classes);
     void layoutBoard();
+    void orderTabs();
     void onScroll(int value);
     std::unique_ptr<EntryRow> takeRow();
     void placePopup(QWidget* popup, int left, vTodoEntry& objEntry);

@@ -152,6 +152,10 @@ QWidget* vTodoEntry::panel() const {
     return row_.get();
 }
 
+QWidget* vTodoEntry::subjectBox() const {
+    return txtSubject_;
+}
+
 void vTodoEntry::load() {
     lblClass_->setText(QStringLiteral("A"));
     if (!txtSubject_->document()->isEmpty()) {
