@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 
+#include "about/LicenseText.h"
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
 #include "app/ToolbarButton.h"
@@ -254,6 +255,7 @@ void frmMain::onTitleChanged(const QString& text) {
         return;
     }
     titleElement_.setText(text);
+    listChanged();
 }
 
 void frmMain::listChanged() {
@@ -448,11 +450,15 @@ void frmMain::showFilter() {
         filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
         filterDialog_->setDOMObject(listDOM_);
     }
-    filterDialog_->showModal();
+    const bool changedVisibility = filterDialog_->showModal();
     if (filterDialog_ && filterDialog_->isDiscarded()) {
         filterDialog_.reset();
     }
     buildBoardFromDOM();
+    // A filter that hides every task shows none, so the build marks nothing itself.
+    if (changedVisibility) {
+        listChanged();
+    }
 }
 
 void frmMain::showSort() {
@@ -471,7 +477,9 @@ void frmMain::showSort() {
 
 void frmMain::showCategories() {
     frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
-    editor.showModal();
+    if (editor.showModal()) {
+        listChanged();
+    }
 }
 
 void frmMain::showExport() {
@@ -480,12 +488,14 @@ void frmMain::showExport() {
     }
     frmExport exporter(context_, this);
     exporter.setDOM(*listDOM_);
+    exporter.setListFile(currentFilePath_);
     exporter.showModal();
 }
 
 void frmMain::showAbout() {
     frmSplash about(context_.program, this);
     about.setBackColor(aboutBackground);
+    about.setLicenseText(licenseText);
     about.showModal();
 }
 

@@ -7,6 +7,7 @@
 #include "document/BoardBuildWalk.h"
 #include "export/ExportFormats.h"
 #include "platform/Error.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 
@@ -24,8 +25,8 @@ const char* const usage =
     "       vexotodo-export --help | --version\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
-    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read.\n"
-    "--output - writes to standard output.\n"
+    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read:\n"
+    "an output file that is the list file itself is refused. --output - writes to standard output.\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
@@ -83,6 +84,11 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     }
     if (parsed.output.isEmpty()) {
         return QStringLiteral("no output file given");
+    }
+    // "-" is standard output, never a file of that name.
+    if (parsed.output != u"-" && isSameFile(parsed.list, parsed.output)) {
+        return QStringLiteral("the output file %1 is the list file itself, which is only read")
+            .arg(parsed.output);
     }
     return {};
 }
