@@ -259,9 +259,9 @@ TEST_F(AppearanceTest, EveryCaptionFitsItsBox) {
     auto* category = window.entry(2).panel()->findChild<QLabel*>("lblCategory");
     EXPECT_FALSE(category->font().bold());
     EXPECT_EQ(category->font().pointSizeF(), 9.75);
-    for (const QString& caption : {"Not assigned", "Not available", "Not specified"}) {
+    for (const char* caption : {"Not assigned", "Not available", "Not specified"}) {
         EXPECT_LE(QFontMetrics(category->font()).horizontalAdvance(caption), category->contentsRect().width())
-            << caption.toStdString();
+            << caption;
     }
 }
 

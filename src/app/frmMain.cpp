@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 
+#include "about/LicenseText.h"
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
 #include "app/ToolbarButton.h"
@@ -274,6 +275,7 @@ void frmMain::onTitleChanged(const QString& text) {
         return;
     }
     titleElement_.setText(text);
+    listChanged();
 }
 
 void frmMain::listChanged() {
@@ -472,11 +474,15 @@ void frmMain::showFilter() {
         filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
         filterDialog_->setDOMObject(listDOM_);
     }
-    filterDialog_->showModal();
+    const bool changedVisibility = filterDialog_->showModal();
     if (filterDialog_ && filterDialog_->isDiscarded()) {
         filterDialog_.reset();
     }
     buildBoardFromDOM();
+    // A filter that hides every task shows none, so the build marks nothing itself.
+    if (changedVisibility) {
+        listChanged();
+    }
 }
 
 void frmMain::showSort() {
@@ -497,7 +503,9 @@ void frmMain::showSort() {
 void frmMain::showCategories() {
     const FocusReturn focus(*this, *board_);
     frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
-    editor.showModal();
+    if (editor.showModal()) {
+        listChanged();
+    }
 }
 
 void frmMain::showExport() {
@@ -507,6 +515,7 @@ void frmMain::showExport() {
     const FocusReturn focus(*this, *board_);
     frmExport exporter(context_, this);
     exporter.setDOM(*listDOM_);
+    exporter.setListFile(currentFilePath_);
     exporter.showModal();
 }
 
@@ -514,6 +523,7 @@ void frmMain::showAbout() {
     const FocusReturn focus(*this, *board_);
     frmSplash about(context_.program, this);
     about.setBackColor(aboutBackground);
+    about.setLicenseText(licenseText);
     about.showModal();
 }
 

@@ -277,7 +277,9 @@ void vTodoEntry::setCategory(const QString& id) {
 
 void vTodoEntry::setDescription(const QString& text) {
     setSubjectText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    onSubjectChanged();
+    // Shown, not written back: the box turns a lone CR or LF into a line break, and a list
+    // opened and saved without an edit keeps every text byte for byte.
+    showSubjectChange();
     entryChanged_ = false;
 }
 
@@ -319,10 +321,14 @@ void vTodoEntry::setSubjectText(const QString& text) {
 }
 
 void vTodoEntry::onSubjectChanged() {
-    linesValid_ = false;
-    host_.resize_components();
+    showSubjectChange();
     entryChanged_ = true;
     writeTaskChild(tags::description, mdStringMask::maskLineBreaks(getDescription()));
+}
+
+void vTodoEntry::showSubjectChange() {
+    linesValid_ = false;
+    host_.resize_components();
     host_.listChanged();
 }
 

@@ -3,7 +3,6 @@
 #include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "platform/ColorChooserService.h"
-#include "platform/Colors.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
@@ -65,10 +64,11 @@ frmCatagory::frmCatagory(CategoryTable& categories, MessageBoxService& messages,
             &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void frmCatagory::showModal() {
+bool frmCatagory::showModal() {
     if (onLoad()) {
         exec();
     }
+    return changedList_;
 }
 
 // A list whose categories cannot be read is not opened for editing: OK would write back a
@@ -117,16 +117,14 @@ void frmCatagory::chooseNodeColor(bool foreground) {
     if (!color) {
         return;
     }
-    if (foreground) {
-        node->setForeground(0, toQColor(*color));
-    } else {
-        node->setBackground(0, toQColor(*color));
-    }
+    CategoryViews::setNodeColor(node, foreground, *color);
 }
 
 void frmCatagory::cmdOK_Click() {
+    // A failed write may leave the elements half rewritten: the list then counts as changed.
+    changedList_ = true;
     runReported(QStringLiteral("XML-Write-Error: "), messages_,
-                [&] { CategoryViews::dataToDOM(categories_, tv_); });
+                [&] { changedList_ = CategoryViews::dataToDOM(categories_, tv_); });
     accept();
 }
 

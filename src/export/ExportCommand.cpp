@@ -1,12 +1,14 @@
 #include "export/ExportCommand.h"
 
 #include "board/BoardLayout.h"
+#include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
 #include "export/ExportFormats.h"
 #include "platform/Error.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 
@@ -24,8 +26,8 @@ const char* const usage =
     "       vexotodo-export --help | --version\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
-    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read.\n"
-    "--output - writes to standard output.\n"
+    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read:\n"
+    "an output file that is the list file itself is refused. --output - writes to standard output.\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
@@ -41,45 +43,6 @@ public:
 
 private:
     std::ostream& err_;
-};
-
-// The board build without a board: the same walk, stamps and checks, the same entry limit and
-// the same binding of the category table; it notes shown tasks of class DELETE, which the
-// program's housekeeping removes at once.
-class HeadlessBoard : public BoardBuildTarget {
-public:
-    explicit HeadlessBoard(CategoryTable& categories) : categories_(categories) {}
-
-    void bindDocument(const xml::Document& listDOM) override { categories_.setCategoriesDOMElement(listDOM); }
-    void clearBoard() override {
-        entryCount_ = 0;
-        deletedTaskShown_ = false;
-    }
-    void showTitle(const xml::Node&) override {}
-    bool addEntry() override {
-        if (entryCount_ == BoardLayout::maxEntries) {
-            return false;
-        }
-        ++entryCount_;
-        return true;
-    }
-    void setTaskDOMElement(const xml::Node&) override {}
-    void setClass(const QString& classText) override {
-        TaskClasses::classIndex(classText); // an empty class fails the build, as on the board
-        deletedTaskShown_ = deletedTaskShown_ || classText == u"F";
-    }
-    void setCategory(const QString&) override {}
-    void setDescription(const QString&) override {}
-    void setAsNotChanged() override {}
-    void setHiddenTasksMet(bool) override {}
-    void showNoTasks() override {}
-
-    bool deletedTaskShown() const { return deletedTaskShown_; }
-
-private:
-    CategoryTable& categories_;
-    int entryCount_ = 0;
-    bool deletedTaskShown_ = false;
 };
 
 struct Arguments {
@@ -122,6 +85,11 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     }
     if (parsed.output.isEmpty()) {
         return QStringLiteral("no output file given");
+    }
+    // "-" is standard output, never a file of that name.
+    if (parsed.output != u"-" && isSameFile(parsed.list, parsed.output)) {
+        return QStringLiteral("the output file %1 is the list file itself, which is only read")
+            .arg(parsed.output);
     }
     return {};
 }

@@ -22,9 +22,9 @@ bool writeIcs(const xml::Document& exportDOM, const QString& targetPath, const E
 }
 
 constexpr std::array<ExportFormat, exportFormatCount> formats{{
-    {u"Text File", u"txt", u"text", &writeText},
-    {u"HTML File", u"html", u"html", &writeHtml},
-    {u"Mozilla Calendar File", u"ics", u"ics", &writeIcs},
+    {u"Text File", u"txt", u"text", u"Text-Export-Error: ", &writeText},
+    {u"HTML File", u"html", u"html", u"HTML-Export-Error: ", &writeHtml},
+    {u"Mozilla Calendar File", u"ics", u"ics", u"ICS-Export-Error: ", &writeIcs},
 }};
 
 } // namespace

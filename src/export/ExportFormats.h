@@ -22,12 +22,13 @@ struct ExportSources {
 };
 
 // One export format: the Export dialog's caption (the save dialog's too), the file extension,
-// the name vexotodo-export knows it by, and the writer. The writer shows its own failure and
-// says by its result whether the export succeeded.
+// the name vexotodo-export knows it by, the prefix of its failure messages, and the writer.
+// The writer shows its own failure and says by its result whether the export succeeded.
 struct ExportFormat {
     QStringView caption;
     QStringView extension;
     QStringView commandName;
+    QStringView errorPrefix;
     bool (*write)(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources);
 };
 

@@ -2,6 +2,8 @@
 
 #include "export/ExportFormats.h"
 #include "platform/FileDialogService.h"
+#include "platform/FileIdentity.h"
+#include "platform/MessageBoxService.h"
 #include "platform/OptionGroupFocus.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
@@ -65,6 +67,10 @@ void frmExport::setDOM(const xml::Document& document) {
     exportDOM_ = document;
 }
 
+void frmExport::setListFile(const QString& path) {
+    listFile_ = path;
+}
+
 void frmExport::showModal() {
     // Every showing starts with HTML; the previous choice is not kept.
     optExportType_.at(htmlType)->setChecked(true);
@@ -79,7 +85,8 @@ void frmExport::cmdOK_Click() {
     for (int type = 0; type < exportFormatCount; ++type) {
         const ExportFormat& format = exportFormats().at(type);
         if (optExportType_.at(type)->isChecked() &&
-            chooseExportFile(format.extension.toString(), format.caption.toString())) {
+            chooseExportFile(format.extension.toString(), format.caption.toString()) &&
+            isTargetAllowed(format)) {
             format.write(exportDOM_, exportTargetPath_,
                          {context_.categories, context_.classes, context_.clock, context_.messages});
         }
@@ -109,6 +116,16 @@ bool frmExport::chooseExportFile(const QString& extension, const QString& typeNa
     exportTargetPath_ = result.fileName;
     context_.settings.write(section, pathKey, result.folder());
     return true;
+}
+
+bool frmExport::isTargetAllowed(const ExportFormat& format) {
+    if (!isSameFile(exportTargetPath_, listFile_)) {
+        return true;
+    }
+    context_.messages.showError(format.errorPrefix.toString() + QStringLiteral("The file ") +
+                                exportTargetPath_ +
+                                QStringLiteral(" is the open list; an export never replaces it."));
+    return false;
 }
 
 } // namespace vexo

@@ -23,6 +23,8 @@ public:
     Q_DISABLE_COPY_MOVE(frmExport)
     // The document the next export reads.
     void setDOM(const xml::Document& document);
+    // The open list's file, which no export may replace.
+    void setListFile(const QString& path);
 
     // Shows the dialog modally, owned by the main window, and returns when it has closed.
     void showModal();
@@ -31,10 +33,13 @@ private:
     void cmdOK_Click();
     // Asks for the target file; false when the user cancelled.
     bool chooseExportFile(const QString& extension, const QString& typeName);
+    // False, after the writer's message, when the target is the open list's own file.
+    bool isTargetAllowed(const ExportFormat& format);
 
     AppContext& context_;
     xml::Document exportDOM_;
     QString exportTargetPath_;
+    QString listFile_;
     QLabel* Label1_ = nullptr;
     std::array<QRadioButton*, exportFormatCount> optExportType_{};
     QPushButton* cmdOK_ = nullptr;

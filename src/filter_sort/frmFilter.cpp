@@ -104,12 +104,14 @@ void frmFilter::setDOMObject(const std::optional<xml::Document>& document) {
     document_ = document;
 }
 
-void frmFilter::showModal() {
+bool frmFilter::showModal() {
+    changedVisibility_ = false;
     refillCategories();
     if (!loaded_) {
         onLoad();
     }
     exec();
+    return changedVisibility_;
 }
 
 void frmFilter::onLoad() {
@@ -173,12 +175,14 @@ void frmFilter::cmdApply_Click() {
         for (int i = 0; i < VisibilityFilter::classCount; ++i) {
             classChecked[i] = chkClass_[i]->isChecked();
         }
-        VisibilityFilter::apply(*document_, classChecked, selectionMap());
+        changedVisibility_ = VisibilityFilter::apply(*document_, classChecked, selectionMap());
     });
     if (applied) {
         accept();
         return;
     }
+    // The tasks before the failing one may have changed.
+    changedVisibility_ = document_.has_value();
     discarded_ = true;
     reject();
 }

@@ -25,7 +25,7 @@ x11_start() {
   unset QT_QPA_PLATFORM
 }
 
-# Starts the program (the command and its arguments) in the background (app_pid).
+# Starts the program with its arguments in the background (app_pid).
 x11_launch() {
   "$@" >"$work/app.log" 2>&1 &
   app_pid=$!
