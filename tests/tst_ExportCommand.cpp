@@ -344,7 +344,6 @@ TEST_F(ExportCommandTest, LeavesTheDocumentTheWindowLeavesAfterItsTicks) {
     }
 }
 
-
 // The list file under its own and other names: same file, same device and inode.
 TEST_F(ExportCommandTest, AnOutputThatIsTheListItselfIsRefusedUnderEveryName) {
     const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(2)));
