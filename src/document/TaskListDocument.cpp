@@ -1,8 +1,8 @@
 #include "document/TaskListDocument.h"
 
+#include "document/TaskIdentity.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
-
 
 namespace vexo {
 
@@ -53,6 +53,7 @@ xml::Node tasksElement(const xml::Document& listDOM) {
 
 void createTaskElement(const xml::Document& listDOM, const Clock& clock) {
     xml::Node task = tasksElement(listDOM).appendChild(listDOM.createElement(tags::task));
+    task.setAttribute(TaskIdentity::attribute, TaskIdentity::newIdentifier());
     appendElement(listDOM, task, tags::taskClass, QStringLiteral("A"));
     appendElement(listDOM, task, tags::categoryId, QStringLiteral("id0"));
     appendElement(listDOM, task, tags::creationDate, newTaskStamp(clock.currentDate()));

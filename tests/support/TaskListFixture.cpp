@@ -3,6 +3,7 @@
 #include "support/TestDoubles.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace vexo::test {
@@ -30,6 +31,24 @@ xml::Document parseXml(const QByteArray& xml) {
     xml::Document document;
     document.loadXml(xml);
     return document;
+}
+
+namespace {
+
+const QRegularExpression identifierAttribute(QStringLiteral(" UID=\"(vexotodo-[0-9a-f-]{36})\""));
+
+} // namespace
+
+QByteArray withoutIdentifiers(const QByteArray& listXml) {
+    return QString::fromUtf8(listXml).remove(identifierAttribute).toUtf8();
+}
+
+QStringList identifiersOf(const QByteArray& listXml) {
+    QStringList identifiers;
+    for (const QRegularExpressionMatch& match : identifierAttribute.globalMatch(QString::fromUtf8(listXml))) {
+        identifiers << match.captured(1);
+    }
+    return identifiers;
 }
 
 QList<QByteArray> crlfLines(const QByteArray& bytes) {
