@@ -105,7 +105,7 @@ TEST(TaskIdentity, AnIdentifierStaysThroughSortFilterEditSaveAndReopen) {
     TestContext t;
     const xml::Document document =
         loaded(listXml(taskXml({"C", "id0", "c"}) + taskXml({"A", "id0", "a"}) + taskXml({"B", "id0", "b"})));
-    const QHash<QString, QString> before = identifierByText(document);
+    QHash<QString, QString> before = identifierByText(document);
 
     mdTodoSort::sortTaskNodes(document, mdTodoSort::byClass, mdTodoSort::noKey);
     VisibilityFilter::apply(document, {true, false, true, true, true}, {});
