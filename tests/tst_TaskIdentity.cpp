@@ -74,8 +74,8 @@ TEST(TaskIdentity, TheSameFileGetsTheSameIdentifiersAndKeepsItsOwn) {
     const QHash<QString, QString> first = identifierByText(loaded(file));
     EXPECT_EQ(identifierByText(loaded(file)), first);
     EXPECT_EQ(first.value("own"), "hand-made");
-    for (const QString& text : {"plain", "no stamp", "plain too"}) {
-        EXPECT_TRUE(first.value(text).startsWith(TaskIdentity::prefix)) << text.toStdString();
+    for (const char* text : {"plain", "no stamp", "plain too"}) {
+        EXPECT_TRUE(first.value(text).startsWith(TaskIdentity::prefix)) << text;
     }
     EXPECT_EQ(QSet<QString>(first.begin(), first.end()).size(), 4);
 }

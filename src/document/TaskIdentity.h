@@ -12,7 +12,8 @@ namespace vexo {
 // filter, edits, save and reopen, and no two tasks of a list share one.
 namespace TaskIdentity {
 
-inline const QString attribute = QStringLiteral("UID");
+inline constexpr char attributeName[] = "UID";
+inline const QString attribute = QString::fromLatin1(attributeName);
 // Every identifier the program makes begins so; a calendar object named so was published by
 // it.
 inline const QString prefix = QStringLiteral("vexotodo-");

@@ -5,6 +5,7 @@
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
 #include "export/HtmlExport.h"
+#include "export/IcalExport.h"
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
 #include "platform/MessageBoxService.h"
@@ -16,10 +17,16 @@ namespace vexo::ExportCommand {
 namespace {
 
 const char* const usage =
-    "Usage: vexotodo-export LIST.xml --format text|html|ics --output FILE\n"
+    "Usage: vexotodo-export LIST.xml --format text|html|ics|ical --output FILE\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
-    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read.\n"
+    "iCalendar file. The list file is only read.\n"
+    "\n"
+    "  text, html, ics  byte for byte as the program's Export dialog writes them; ics is the\n"
+    "                   dialog's \"Mozilla Calendar File\", for programs that read that form\n"
+    "  ical             a standard iCalendar file (RFC 5545, UTF-8) that every calendar program\n"
+    "                   and library reads; each task keeps its UID from one export to the next\n"
+    "\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
@@ -27,7 +34,8 @@ const char* const usage =
 const QStringList failurePrefixes{QStringLiteral("XML-Read-Error: "), QStringLiteral("File-Format-Error: "),
                                   QStringLiteral("Text-Export-Error: "),
                                   QStringLiteral("HTML-Export-Error: "),
-                                  QStringLiteral("ICS-Export-Error: ")};
+                                  QStringLiteral("ICS-Export-Error: "),
+                                  QStringLiteral("ICAL-Export-Error: ")};
 
 class StreamMessages : public MessageBoxService {
 public:
@@ -120,7 +128,7 @@ QString parse(const QStringList& arguments, Arguments& parsed, bool& help) {
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
-    if (parsed.format != u"text" && parsed.format != u"html" && parsed.format != u"ics") {
+    if (!QStringList{"text", "html", "ics", "ical"}.contains(parsed.format)) {
         return parsed.format.isEmpty() ? QStringLiteral("no format given")
                                        : QStringLiteral("unknown format ") + parsed.format;
     }
@@ -176,8 +184,10 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
         exportText(listDOM, categories, parsed.output, messages);
     } else if (parsed.format == u"html") {
         exportHTML(listDOM, categories, TaskClasses(), parsed.output, clock, messages);
-    } else {
+    } else if (parsed.format == u"ics") {
         exportICS(listDOM, categories, parsed.output, messages);
+    } else {
+        exportIcal(listDOM, categories, parsed.output, clock, messages);
     }
     return messages.failed() ? exitFailure : exitSuccess;
 }
