@@ -4,6 +4,7 @@
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
+#include "export/CalDavPublisher.h"
 #include "export/HtmlExport.h"
 #include "export/IcalExport.h"
 #include "export/IcsExport.h"
@@ -12,8 +13,10 @@
 #include "platform/ProgramInfo.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <ostream>
 
 namespace vexo::ExportCommand {
@@ -32,15 +35,21 @@ const char* const usage =
     "  ical             a standard iCalendar file (RFC 5545, UTF-8) that every calendar program\n"
     "                   and library reads; each task keeps its UID from one export to the next\n"
     "\n"
+    "With --format ical, an https:// (or http://) URL of a CalDAV calendar collection as the\n"
+    "output publishes the visible tasks there, one calendar object per task: new and changed\n"
+    "tasks are sent, objects of tasks gone or hidden are deleted, other objects are left alone.\n"
+    "The user name and password come from ~/.netrc (--netrc FILE for another file), never from\n"
+    "the command line; HTTPS certificates are verified.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
 // The texts that report a failure, as opposed to a warning that lets the work go on.
-const QStringList failurePrefixes{QStringLiteral("XML-Read-Error: "), QStringLiteral("File-Format-Error: "),
-                                  QStringLiteral("Text-Export-Error: "),
-                                  QStringLiteral("HTML-Export-Error: "),
-                                  QStringLiteral("ICS-Export-Error: "),
-                                  QStringLiteral("ICAL-Export-Error: ")};
+const QStringList failurePrefixes{
+    QStringLiteral("XML-Read-Error: "),    QStringLiteral("File-Format-Error: "),
+    QStringLiteral("Text-Export-Error: "), QStringLiteral("HTML-Export-Error: "),
+    QStringLiteral("ICS-Export-Error: "),  QStringLiteral("ICAL-Export-Error: "),
+    QStringLiteral("Publish-Error: ")};
 
 class StreamMessages : public MessageBoxService {
 public:
@@ -92,9 +101,16 @@ struct Arguments {
     QString list;
     QString format;
     QString output;
+    QString netrc;
     bool help = false;
     bool version = false;
 };
+
+// An output that names a CalDAV collection rather than a file.
+bool isCollectionUrl(const QString& output) {
+    return output.startsWith(u"https://", Qt::CaseInsensitive) ||
+           output.startsWith(u"http://", Qt::CaseInsensitive);
+}
 
 // Reads the arguments; an empty message means they are good.
 QString parse(const QStringList& arguments, Arguments& parsed) {
@@ -103,7 +119,8 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
     const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, format, output});
+    const QCommandLineOption netrc(QStringLiteral("netrc"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, format, output, netrc});
     if (!parser.parse(QStringList{QStringLiteral("vexotodo-export")} + arguments)) {
         return parser.errorText();
     }
@@ -119,6 +136,8 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     parsed.list = lists.value(0);
     parsed.format = parser.value(format);
     parsed.output = parser.value(output);
+    parsed.netrc =
+        parser.isSet(netrc) ? parser.value(netrc) : QDir::home().filePath(QStringLiteral(".netrc"));
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
@@ -128,6 +147,18 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     }
     if (parsed.output.isEmpty()) {
         return QStringLiteral("no output file given");
+    }
+    if (isCollectionUrl(parsed.output)) {
+        if (parsed.format != u"ical") {
+            return QStringLiteral("publishing to a server needs --format ical");
+        }
+        const QUrl url(parsed.output);
+        if (!url.isValid() || url.host().isEmpty()) {
+            return QStringLiteral("not a usable URL: ") + parsed.output;
+        }
+        if (!url.userInfo().isEmpty()) {
+            return QStringLiteral("the URL holds a user name or password: put them into ~/.netrc instead");
+        }
     }
     return {};
 }
@@ -188,6 +219,28 @@ bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDO
     return out.good();
 }
 
+// Publishes the visible tasks to the collection; the list file is only read. False when it
+// failed, which the message tells.
+bool publish(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
+             const Clock& clock, MessageBoxService& messages, std::ostream& out) {
+    const QUrl collection(parsed.output);
+    try {
+        const std::vector<ical::Todo> todos = ical::visibleTodos(listDOM, categories, clock);
+        CalDavPublisher publisher(collection, netrcCredentials(parsed.netrc, collection.host()),
+                                  parsed.netrc);
+        const PublishSummary summary = publisher.publish(todos);
+        out << "Published to " << collection.toDisplayString().toStdString() << ": " << summary.created
+            << " new, " << summary.updated << " changed, " << summary.unchanged << " unchanged, "
+            << summary.deleted << " deleted\n";
+        return true;
+    } catch (const xml::XmlError& error) {
+        messages.showError(QStringLiteral("ICAL-Export-Error: ") + error.description());
+    } catch (const std::exception& error) {
+        messages.showError(QStringLiteral("Publish-Error: ") + QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
 } // namespace
 
 int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err) {
@@ -211,6 +264,9 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
     xml::Document listDOM;
     if (!loadList(parsed.list, listDOM, clock, categories, messages)) {
         return exitFailure;
+    }
+    if (isCollectionUrl(parsed.output)) {
+        return publish(parsed, listDOM, categories, clock, messages, out) ? exitSuccess : exitFailure;
     }
     if (parsed.output == u"-") {
         return exportToStandardOutput(parsed, listDOM, categories, clock, messages, out) ? exitSuccess
