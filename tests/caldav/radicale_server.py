@@ -54,10 +54,10 @@ class RadicaleServer:
                 "[rights]\ntype = owner_only\n"
                 "[web]\ntype = none\n"
                 "[logging]\nlevel = warning\n")
-        self.process = subprocess.Popen(
-            [sys.executable, "-m", "radicale", "--config", config],
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.root, "server.log"), "w"),
-            preexec_fn=_die_with_parent)
+        with open(os.path.join(self.root, "server.log"), "w") as log:
+            self.process = subprocess.Popen(
+                [sys.executable, "-m", "radicale", "--config", config],
+                stdout=subprocess.DEVNULL, stderr=log, preexec_fn=_die_with_parent)
         deadline = time.monotonic() + 30
         while True:
             if self.process.poll() is not None:
@@ -88,13 +88,11 @@ class RadicaleServer:
             return log.read()
 
     def make_collection(self, name, tag="VCALENDAR", components="VEVENT,VTODO"):
-        """A collection of the test user; tag None makes a plain WebDAV collection."""
+        """A collection of the test user, a calendar unless the tag says otherwise."""
         folder = os.path.join(self.storage, "collection-root", USER, name)
         os.makedirs(folder)
-        props = {}
-        if tag:
-            props["tag"] = tag
-        if tag == "VCALENDAR" and components:
+        props = {"tag": tag}
+        if tag == "VCALENDAR":
             props["C:supported-calendar-component-set"] = components
         with open(os.path.join(folder, ".Radicale.props"), "w") as out:
             json.dump(props, out)
