@@ -64,6 +64,27 @@ QByteArray fingerprint(const ical::Todo& todo) {
     return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
 }
 
+// The calendar object of one task: its VTODO with the fingerprint, in a VCALENDAR.
+QByteArray calendarObject(const ical::Todo& todo, const QByteArray& print) {
+    QByteArray component = todo.component;
+    const QByteArrayView end = "END:VTODO\r\n";
+    component.chop(end.size());
+    ical::appendContentLine(component, fingerprintProperty, print);
+    component.append(end);
+    return ical::calendar(component);
+}
+
+// The fingerprint a calendar object carries, or empty.
+QByteArray fingerprintOf(QByteArrayView calendarObject) {
+    // Servers may fold and end lines differently from how the object was sent.
+    QByteArray unfolded = calendarObject.toByteArray();
+    unfolded.replace("\r\n", "\n").replace("\n ", "").replace("\n\t", "");
+    static const QRegularExpression line(
+        QStringLiteral("^%1:([0-9a-f]{64})$").arg(QString::fromLatin1(fingerprintProperty)),
+        QRegularExpression::MultilineOption);
+    return line.match(QString::fromLatin1(unfolded)).captured(1).toLatin1();
+}
+
 } // namespace
 
 CalDavPublisher::CalDavPublisher(const QUrl& collection, std::optional<Credentials> credentials,
@@ -78,24 +99,6 @@ CalDavPublisher::CalDavPublisher(const QUrl& collection, std::optional<Credentia
 
 CalDavPublisher::~CalDavPublisher() = default;
 
-QByteArray CalDavPublisher::calendarObject(const ical::Todo& todo) {
-    QByteArray component = todo.component;
-    const QByteArrayView end = "END:VTODO\r\n";
-    component.chop(end.size());
-    ical::appendContentLine(component, fingerprintProperty, fingerprint(todo));
-    component.append(end);
-    return ical::calendar(component);
-}
-
-QByteArray CalDavPublisher::fingerprintOf(QByteArrayView calendarObject) {
-    // Servers may fold and end lines differently from how the object was sent.
-    QByteArray unfolded = calendarObject.toByteArray();
-    unfolded.replace("\r\n", "\n").replace("\n ", "").replace("\n\t", "");
-    static const QRegularExpression line(QStringLiteral("^X-VEXOTODO-FINGERPRINT:([0-9a-f]{64})$"),
-                                         QRegularExpression::MultilineOption);
-    return line.match(QString::fromLatin1(unfolded)).captured(1).toLatin1();
-}
-
 PublishSummary CalDavPublisher::publish(const std::vector<ical::Todo>& todos) {
     checkCalendar();
     QHash<QString, Listed> listed = listOwnObjects();
@@ -103,19 +106,21 @@ PublishSummary CalDavPublisher::publish(const std::vector<ical::Todo>& todos) {
     std::vector<Request> writes;
     for (const ical::Todo& todo : todos) {
         const QString name = calendarObjectName(QString::fromUtf8(todo.uid));
-        Request put{"PUT",
-                    objectUrl(name),
-                    calendarObject(todo),
-                    {{"Content-Type", "text/calendar; charset=utf-8"}},
-                    name};
+        const QByteArray print = fingerprint(todo);
         const auto found = listed.constFind(name);
-        if (found == listed.constEnd()) {
-            put.headers.emplaceBack("If-None-Match", "*");
-            ++summary.created;
-        } else if (found->fingerprint == fingerprint(todo)) {
+        if (found != listed.constEnd() && found->fingerprint == print) {
             ++summary.unchanged;
             listed.erase(found);
             continue;
+        }
+        Request put{"PUT",
+                    objectUrl(name),
+                    calendarObject(todo, print),
+                    {{"Content-Type", "text/calendar; charset=utf-8"}},
+                    name};
+        if (found == listed.constEnd()) {
+            put.headers.emplaceBack("If-None-Match", "*");
+            ++summary.created;
         } else {
             put.headers.emplaceBack("If-Match", found->etag);
             ++summary.updated;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QUrl>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -48,11 +49,6 @@ public:
 
     // Throws PublishError at the first failure; what was sent before it stays sent.
     PublishSummary publish(const std::vector<ical::Todo>& todos);
-
-    // The calendar object of one task: its VTODO with the fingerprint, in a VCALENDAR.
-    static QByteArray calendarObject(const ical::Todo& todo);
-    // The fingerprint a calendar object carries, or empty.
-    static QByteArray fingerprintOf(QByteArrayView calendarObject);
 
 private:
     struct Listed {
