@@ -1,4 +1,5 @@
 #include "export/Netrc.h"
+#include "platform/Error.h"
 #include "support/TestDoubles.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ TEST(Netrc, FindsTheMachinesEntryElseTheDefault) {
 TEST(Netrc, AFileThatCannotBeReadIsAFailure) {
     test::TestContext t;
     QDir(t.dir()).mkdir("netrc");
-    EXPECT_THROW(netrcCredentials(t.path("netrc"), "a"), std::runtime_error);
+    EXPECT_THROW(netrcCredentials(t.path("netrc"), "a"), FileError);
 }
 
 } // namespace

@@ -160,18 +160,15 @@ void CalDavPublisher::checkCalendar() {
     }
     if (xml.hasError()) {
         throw PublishError(QStringLiteral("%1 gave an answer that is not WebDAV: %2")
-                               .arg(collection_.toDisplayString(), xml.errorString())
-                               .toStdString());
+                               .arg(collection_.toDisplayString(), xml.errorString()));
     }
     if (!calendar) {
-        throw PublishError(QStringLiteral("%1 is not a calendar collection.")
-                               .arg(collection_.toDisplayString())
-                               .toStdString());
+        throw PublishError(
+            QStringLiteral("%1 is not a calendar collection.").arg(collection_.toDisplayString()));
     }
     if (componentsListed && !takesTodos) {
         throw PublishError(QStringLiteral("The calendar %1 does not take tasks (VTODO).")
-                               .arg(collection_.toDisplayString())
-                               .toStdString());
+                               .arg(collection_.toDisplayString()));
     }
 }
 
@@ -206,8 +203,7 @@ QHash<QString, CalDavPublisher::Listed> CalDavPublisher::listOwnObjects() {
     }
     if (xml.hasError()) {
         throw PublishError(QStringLiteral("%1 gave a listing that is not WebDAV: %2")
-                               .arg(collection_.toDisplayString(), xml.errorString())
-                               .toStdString());
+                               .arg(collection_.toDisplayString(), xml.errorString()));
     }
     return listed;
 }
@@ -282,9 +278,8 @@ CalDavPublisher::Response CalDavPublisher::finish(QNetworkReply* reply, const Re
     const QString where = request.object.isEmpty() ? collection_.toDisplayString() : request.object;
     const QString host = collection_.host();
     if (status == 0) {
-        throw PublishError(QStringLiteral("Cannot reach %1: %2")
-                               .arg(collection_.toDisplayString(), reply->errorString())
-                               .toStdString());
+        throw PublishError(
+            QStringLiteral("Cannot reach %1: %2").arg(collection_.toDisplayString(), reply->errorString()));
     }
     if (std::find(accepted.begin(), accepted.end(), status) != accepted.end()) {
         return {status, reply->readAll()};
@@ -314,7 +309,7 @@ CalDavPublisher::Response CalDavPublisher::finish(QNetworkReply* reply, const Re
                       .arg(QString::fromLatin1(request.verb), where, QString::number(status),
                            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     }
-    throw PublishError(problem.toStdString());
+    throw PublishError(problem);
 }
 
 void CalDavPublisher::authenticate(QNetworkReply* reply, QAuthenticator* authenticator) {

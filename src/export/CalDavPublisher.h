@@ -2,6 +2,7 @@
 
 #include "export/IcalExport.h"
 #include "export/Netrc.h"
+#include "platform/Error.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <QUrl>
 #include <initializer_list>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 class QAuthenticator;
@@ -19,9 +19,9 @@ class QNetworkReply;
 namespace vexo {
 
 // Why publishing stopped, in words for the user.
-class PublishError : public std::runtime_error {
+class PublishError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // What one publication did.

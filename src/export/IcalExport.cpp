@@ -6,6 +6,7 @@
 #include "export/ExportSupport.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 
 #include <QRegularExpression>
@@ -210,9 +211,9 @@ QByteArray calendar(QByteArrayView components) {
 
 } // namespace ical
 
-void exportIcal(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+bool exportIcal(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
                 const Clock& clock, MessageBoxService& messages) {
-    exportSupport::runReported(QStringLiteral("ICAL-Export-Error: "), messages, [&] {
+    return runReported(QStringLiteral("ICAL-Export-Error: "), messages, [&] {
         QByteArray components;
         for (const ical::Todo& todo : ical::visibleTodos(exportDOM, categories, clock)) {
             components.append(todo.component);

@@ -52,8 +52,8 @@ QByteArray calendar(QByteArrayView components);
 } // namespace ical
 
 // Writes the visible tasks as one iCalendar file, replacing the target in one step. A
-// failure ends the export and is shown as "ICAL-Export-Error: ".
-void exportIcal(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+// failure ends the export and is shown as "ICAL-Export-Error: "; false then.
+bool exportIcal(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
                 const Clock& clock, MessageBoxService& messages);
 
 } // namespace vexo

@@ -1,9 +1,10 @@
 #include "export/Netrc.h"
 
+#include "platform/Error.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
-#include <stdexcept>
 
 namespace vexo {
 
@@ -37,8 +38,7 @@ std::optional<Credentials> netrcCredentials(const QString& path, const QString& 
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+        throw FileError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     }
     const QStringList words = tokens(QString::fromUtf8(file.readAll()));
     std::optional<Credentials> machine;
