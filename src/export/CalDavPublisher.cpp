@@ -20,7 +20,9 @@ const QString davNamespace = QStringLiteral("DAV:");
 const QString calDavNamespace = QStringLiteral("urn:ietf:params:xml:ns:caldav");
 constexpr QByteArrayView fingerprintProperty = "X-VEXOTODO-FINGERPRINT";
 constexpr int requestsInFlight = 6;
-constexpr int transferTimeoutMs = 60'000;
+// A server answers a listing of a large collection only when it has read it all: Radicale
+// takes minutes for 10,000 objects it has not read before.
+constexpr int transferTimeoutMs = 600'000;
 
 const QByteArray collectionProperties = R"(<?xml version="1.0" encoding="utf-8"?>
 <d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">
