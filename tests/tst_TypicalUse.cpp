@@ -1,8 +1,8 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryTable.h"
-#include "support/TaskListFixture.h"
 #include "support/BoardFixtures.h"
+#include "support/TaskListFixture.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "platform/XmlDocument.h"
-#include "support/TaskListFixture.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TaskListFixture.h"
 #include "support/TestDoubles.h"
 
 #include <QDir>
