@@ -3,6 +3,7 @@
 #include "support/BoardFixtures.h"
 #include "support/DialogDriver.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TaskListFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -443,7 +444,9 @@ TEST_F(FileCommandTest, OpeningAndSavingWithoutAnEditKeepsEveryTextByteForByte) 
     EXPECT_EQ(window.entry(1).getDescription(), "a\r\nb");
     click(window, "cmdSaveXML");
     EXPECT_TRUE(test.messages.shown().empty());
-    EXPECT_EQ(readFile(path), untouched.serialize());
+    // The tasks have their identifiers now, given on opening as the creation stamps are.
+    EXPECT_EQ(test::identifiersOf(readFile(path)).size(), 10);
+    EXPECT_EQ(test::withoutIdentifiers(readFile(path)), untouched.serialize());
 }
 
 } // namespace
