@@ -270,7 +270,7 @@ TEST_F(BoardWindowTest, DeleteTasksLeaveOneTickAtATime) {
     window.onMainTimerTick();
     EXPECT_EQ(window.entryCount(), 1);
     EXPECT_EQ(window.entry(1).getDescription(), "keep");
-    EXPECT_EQ(window.listDOM()->serialize().count("<TASK>"), 1);
+    EXPECT_EQ(window.listDOM()->serialize().count("<TASK UID="), 1);
     EXPECT_TRUE(window.listIsChanged());
 }
 
@@ -303,13 +303,13 @@ TEST_F(BoardWindowTest, RemovalWaitsWhileARebuildShowsAMessage) {
     int tasksWhileOpen = -1;
     test.messages.expect(MessageAnswer::Ok, [&] {
         window.onMainTimerTick();
-        tasksWhileOpen = static_cast<int>(window.listDOM()->serialize().count("<TASK>"));
+        tasksWhileOpen = static_cast<int>(window.listDOM()->serialize().count("<TASK UID="));
     });
     open(tasks);
     EXPECT_EQ(tasksWhileOpen, 201);
     EXPECT_TRUE(window.deletedTaskPending());
     window.onMainTimerTick();
-    EXPECT_EQ(window.listDOM()->serialize().count("<TASK>"), 200);
+    EXPECT_EQ(window.listDOM()->serialize().count("<TASK UID="), 200);
     EXPECT_EQ(window.entryCount(), 200);
     EXPECT_EQ(window.entry(1).getDescription(), "Task 1");
 }

@@ -189,6 +189,9 @@ TEST_F(ExportCommandTest, BadArgumentsPrintTheUsageAndWriteNothing) {
         {list, list, "--format", "html", "--output", target},
         {list, "--format", "html", "--output", target, "--colour"},
         {list, "--format"},
+        {list, "--format", "ics", "--output", "https://dav.example.org/tasks/"},
+        {list, "--format", "ical", "--output", "https://alice:secret@dav.example.org/tasks/"},
+        {list, "--format", "ical", "--output", "https://"},
         {},
     };
     for (const QStringList& arguments : cases) {

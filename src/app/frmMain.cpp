@@ -493,11 +493,15 @@ void frmMain::showSort() {
     if (listDOM_) {
         sortDialog_->setDOM(*listDOM_);
     }
-    sortDialog_->showModal();
+    const bool movedTasks = sortDialog_->showModal();
     if (sortDialog_ && sortDialog_->isDiscarded()) {
         sortDialog_.reset();
     }
     buildBoardFromDOM();
+    // Tasks sorted while all are hidden: the build shows none and marks nothing itself.
+    if (movedTasks) {
+        listChanged();
+    }
 }
 
 void frmMain::showCategories() {

@@ -1,5 +1,6 @@
 #include "document/BoardBuildWalk.h"
 
+#include "document/TaskIdentity.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "platform/Clock.h"
@@ -43,10 +44,14 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
     const xml::Node tasks = tasksElements.front();
     bool hiddenMet = false;
     bool boardFull = false;
+    TaskIdentity::Assigner identities;
+    int number = 0;
     for (xml::Node task = tasks.firstChild(); task; task = task.nextSibling()) {
         if (!task.isElement()) {
             throw xml::XmlError(QStringLiteral("TASKS holds a node that is not a task element."));
         }
+        // Before the stamp, so that a derived identifier depends on the file alone.
+        identities.assign(task, ++number);
         stampIfMissing(listDOM, task, clock, stampCounter);
         if (task.requireChild(tags::isVisible).text() != QStringLiteral("1")) {
             hiddenMet = true;

@@ -31,7 +31,8 @@ public:
     virtual void showNoTasks() = 0;
 };
 
-// The walk of the board build over listDOM: checks the structure, stamps tasks without CDate,
+// The walk of the board build over listDOM: checks the structure, gives tasks without an
+// identifier one (TaskIdentity), stamps tasks without CDate,
 // counts hidden tasks and fills one entry per shown task, in document order. Once the board is
 // full the further shown tasks get no entry (the board reports the limit once). A malformed
 // document throws (xml::XmlError, std::exception) with what was done so far left in place.

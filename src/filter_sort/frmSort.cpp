@@ -69,11 +69,13 @@ void frmSort::setDOM(const xml::Document& document) {
     document_ = document;
 }
 
-void frmSort::showModal() {
+bool frmSort::showModal() {
+    movedTasks_ = false;
     if (!loaded_) {
         onLoad();
     }
     exec();
+    return movedTasks_;
 }
 
 void frmSort::onLoad() {
@@ -95,7 +97,7 @@ int frmSort::keyCode(const KeyOptions& options) {
 
 void frmSort::cmdOK_Click() {
     if (document_) {
-        mdTodoSort::sortTasks(*document_, keyCode(opt_), keyCode(opt2_), messages_);
+        movedTasks_ = mdTodoSort::sortTasks(*document_, keyCode(opt_), keyCode(opt2_), messages_);
     } else {
         messages_.showError(QStringLiteral("Sort-DOM-Error: No task list is open."));
     }

@@ -26,8 +26,9 @@ public:
     // True once the dialog asks to be discarded (close box); the owner then deletes it.
     bool isDiscarded() const { return discarded_; }
 
-    // Shows the dialog modally, owned by the main window, and returns when it has closed.
-    void showModal();
+    // Shows the dialog modally, owned by the main window, and returns when it has closed:
+    // true when its OK moved a task.
+    bool showModal();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,6 +49,7 @@ private:
     KeyOptions opt2_{};
     bool loaded_ = false;
     bool discarded_ = false;
+    bool movedTasks_ = false;
 };
 
 } // namespace vexo
