@@ -2,13 +2,14 @@
 // rebuild, which fills the rows of the previous build, and the first build of a window), one
 // typed character in entry 100 of 200 beside a plain insert into a lone text box, and the
 // process's peak memory with that list open beside an empty start.
-#include "platform/AppContext.h"
 #include "app/frmMain.h"
 #include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryTable.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
+#include "platform/DesktopLook.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
@@ -210,6 +211,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    applyDesktopLook();
     reportPeakMemory();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
