@@ -1,12 +1,12 @@
 #include "ListFilePipeline.h"
 
+#include "board/BoardLayout.h"
+#include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
-#include "export/HtmlExport.h"
-#include "export/IcsExport.h"
-#include "export/TextExport.h"
+#include "export/ExportFormats.h"
 #include "filter_sort/VisibilityFilter.h"
 #include "filter_sort/mdTodoSort.h"
 #include "platform/Clock.h"
@@ -34,25 +34,12 @@ public:
 };
 
 // Reads what an entry would read, so that every value of a shown task is touched.
-class ReadingBoard : public BoardBuildTarget {
+class ReadingBoard : public HeadlessBoard {
 public:
-    explicit ReadingBoard(CategoryTable& categories) : categories_(categories) {}
+    using HeadlessBoard::HeadlessBoard;
 
-    void bindDocument(const xml::Document& listDOM) override { categories_.setCategoriesDOMElement(listDOM); }
-    void clearBoard() override {}
     void showTitle(const xml::Node& title) override { title.text(); }
-    bool addEntry() override { return ++entries_ <= 200; }
-    void setTaskDOMElement(const xml::Node&) override {}
-    void setClass(const QString& classText) override { TaskClasses::classIndex(classText); }
-    void setCategory(const QString& id) override { categories_.getParamByCategoryID(id); }
-    void setDescription(const QString&) override {}
-    void setAsNotChanged() override {}
-    void setHiddenTasksMet(bool) override {}
-    void showNoTasks() override {}
-
-private:
-    CategoryTable& categories_;
-    int entries_ = 0;
+    void setCategory(const QString& id) override { categories().getParamByCategoryID(id); }
 };
 
 template <typename Step> void tolerate(Step step) {
@@ -74,7 +61,7 @@ QByteArray readAll(const QString& path) {
 void checkRoundTrip(const xml::Document& listDOM, const QString& path) {
     try {
         listDOM.save(path);
-    } catch (const xml::XmlError& error) {
+    } catch (const Error& error) {
         throw RoundTripFailure("the save failed: " + error.description().toStdString());
     }
     const QByteArray saved = readAll(path);
@@ -105,7 +92,10 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
 
     ReadingBoard board(categories);
     tolerate([&] { walkBoardBuild(listDOM, clock, board); });
-    tolerate([&] { Housekeeping::removeFirstDeletedTask(listDOM); });
+    tolerate([&] {
+        Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
+        Housekeeping::removeFirstDeletedTask(listDOM);
+    });
     tolerate([&] {
         categories.setCategoriesDOMElement(listDOM);
         categories.readCategories();
@@ -120,9 +110,10 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
         }
     }
     const QDir out(folder);
-    exportText(listDOM, categories, out.filePath(QStringLiteral("list.txt")), messages);
-    exportHTML(listDOM, categories, classes, out.filePath(QStringLiteral("list.html")), clock, messages);
-    exportICS(listDOM, categories, out.filePath(QStringLiteral("list.ics")), messages);
+    for (const ExportFormat& format : exportFormats()) {
+        format.write(listDOM, out.filePath(QStringLiteral("list.") + format.extension.toString()),
+                     {categories, classes, clock, messages});
+    }
     if (loaded) {
         checkRoundTrip(listDOM, out.filePath(QStringLiteral("list.xml")));
     }

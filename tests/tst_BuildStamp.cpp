@@ -1,10 +1,14 @@
 #include "about/mdCompDateUpdate.h"
+#include "platform/Clock.h"
+#include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TestDoubles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -93,21 +97,23 @@ TEST(BuildStamp, AReadOnlyProgramFolderIsIgnored) {
 // The build's choice of the stamp it compiles in, run as the build runs it.
 class StampChoice : public ::testing::Test {
 protected:
-    QByteArray choose(const QString& beside,
-                      const QString& committed = QStringLiteral(VEXO_COMMITTED_STAMP)) {
+    QByteArray choose(const QString& beside, const QString& committed = QStringLiteral(VEXO_COMMITTED_STAMP),
+                      const QString& buildDate = QStringLiteral("OFF")) {
         const QString output = ctx.path(QStringLiteral("generated/mdCompDateValue.h"));
         QProcess cmake;
-        cmake.start(QStringLiteral(VEXO_CMAKE_COMMAND),
-                    {QStringLiteral("-DSTAMP_BESIDE=") + beside,
-                     QStringLiteral("-DSTAMP_COMMITTED=") + committed,
-                     QStringLiteral("-DSTAMP_OUTPUT=") + output, QStringLiteral("-P"),
-                     QStringLiteral(VEXO_STAMP_SCRIPT)});
+        cmake.setProcessEnvironment(environment);
+        cmake.start(
+            QStringLiteral(VEXO_CMAKE_COMMAND),
+            {QStringLiteral("-DSTAMP_BESIDE=") + beside, QStringLiteral("-DSTAMP_COMMITTED=") + committed,
+             QStringLiteral("-DSTAMP_OUTPUT=") + output, QStringLiteral("-DSTAMP_BUILD_DATE=") + buildDate,
+             QStringLiteral("-P"), QStringLiteral(VEXO_STAMP_SCRIPT)});
         EXPECT_TRUE(cmake.waitForFinished(60000));
         EXPECT_EQ(cmake.exitCode(), 0) << cmake.readAllStandardError().toStdString();
         return readFile(output);
     }
 
     TestContext ctx;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
 TEST_F(StampChoice, TakesTheStampTheProgramWroteBesideItself) {
@@ -117,6 +123,22 @@ TEST_F(StampChoice, TakesTheStampTheProgramWroteBesideItself) {
 
 TEST_F(StampChoice, TakesTheCommittedStampWhenNoneIsBesideTheProgram) {
     EXPECT_EQ(choose(stampPath(ctx)), stampFor("14.07.2006"));
+}
+
+// A package shows the day it was built, whatever a run of the program left in the build folder.
+TEST_F(StampChoice, APackageBuildTakesTheDateOfTheBuild) {
+    mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
+    environment.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1608595200")); // 22 Dec 2020
+    const QByteArray built =
+        choose(stampPath(ctx), QStringLiteral(VEXO_COMMITTED_STAMP), QStringLiteral("ON"));
+    EXPECT_TRUE(built.startsWith("#pragma once // mdCompDateValue\r\n")) << built.toStdString();
+    EXPECT_TRUE(built.endsWith("COMPILATION_DATE[] = \"22.12.2020\"; }\r\n")) << built.toStdString();
+    EXPECT_EQ(built.count("\r\n"), 3);
+
+    environment.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
+    const QByteArray now = choose(stampPath(ctx), QStringLiteral(VEXO_COMMITTED_STAMP), QStringLiteral("ON"));
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(now.contains("\"" + today.toLatin1() + "\"")) << now.toStdString();
 }
 
 TEST_F(StampChoice, TheCommittedStampIsOneTheBuildAccepts) {
@@ -149,6 +171,42 @@ TEST_F(StampChoice, FallsBackOnAMalformedStamp) {
 TEST_F(StampChoice, FallsBackOnAFolderInThePlaceOfTheStamp) {
     ASSERT_TRUE(QDir(ctx.dir()).mkdir(QStringLiteral("mdCompDateValue.h")));
     EXPECT_EQ(choose(stampPath(ctx)), stampFor("14.07.2006"));
+}
+
+TEST(ShortDate, KeepsAFourDigitYearInTheUsersFormat) {
+    const QDate date(2026, 12, 22);
+    const struct {
+        const char* locale;
+        const char* shown;
+    } cases[] = {{"de_DE", "22.12.2026"}, {"en_US", "12/22/2026"}, {"en_GB", "22/12/2026"},
+                 {"ja_JP", "2026/12/22"}, {"nl_NL", "22-12-2026"}, {"C", "22 Dec 2026"}};
+    for (const auto& entry : cases) {
+        EXPECT_EQ(shortDateWithFullYear(QLocale(QString::fromLatin1(entry.locale)), date), entry.shown)
+            << entry.locale;
+    }
+}
+
+// The program's own reading of the system's format: the date of an HTML page exported under a
+// German locale.
+TEST(ShortDate, TheExportUnderAGermanLocaleShowsTheFullYear) {
+    TestContext ctx;
+    const QString list = writeFile(ctx.path("list.xml"), test::listXml(test::taskXml({})));
+    QProcess exporter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    exporter.setProcessEnvironment(environment);
+    const QDate before = QDate::currentDate();
+    exporter.start(QStringLiteral(VEXO_EXPORT_PROGRAM),
+                   {list, QStringLiteral("--format"), QStringLiteral("html"), QStringLiteral("--output"),
+                    ctx.path("list.html")});
+    ASSERT_TRUE(exporter.waitForFinished(30000));
+    EXPECT_EQ(exporter.exitCode(), 0) << exporter.readAllStandardError().toStdString();
+    const QByteArray page = readFile(ctx.path("list.html"));
+    const QDate after = QDate::currentDate();
+    EXPECT_TRUE(page.contains(before.toString(QStringLiteral("dd.MM.yyyy")).toLatin1()) ||
+                page.contains(after.toString(QStringLiteral("dd.MM.yyyy")).toLatin1()))
+        << page.toStdString();
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "app/frmMain.h"
+#include "board/BoardLayout.h"
+#include "board/Housekeeping.h"
+#include "document/BoardBuildWalk.h"
 #include "export/ExportCommand.h"
 #include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
@@ -6,13 +9,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexo;
 using test::readFile;
@@ -180,6 +191,9 @@ TEST_F(ExportCommandTest, BadArgumentsPrintTheUsageAndWriteNothing) {
         {list, list, "--format", "html", "--output", target},
         {list, "--format", "html", "--output", target, "--colour"},
         {list, "--format"},
+        {list, "--format", "ics", "--output", "https://dav.example.org/tasks/"},
+        {list, "--format", "ical", "--output", "https://alice:secret@dav.example.org/tasks/"},
+        {list, "--format", "ical", "--output", "https://"},
         {},
     };
     for (const QStringList& arguments : cases) {
@@ -198,6 +212,257 @@ TEST_F(ExportCommandTest, BadArgumentsPrintTheUsageAndWriteNothing) {
     }
     EXPECT_EQ(runCommand({list, "--format=text", "--output=" + target}).status, ExportCommand::exitSuccess);
     EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+// A random list around the board's entry limit: shown and hidden tasks of every class, DELETE
+// ones among them, hidden tasks without Class, tasks without CDate, and with brokenShare a
+// shown task now and then that lacks its Description.
+struct RandomListShape {
+    int tasks;
+    double shownShare;
+    double deleteShare;
+    double brokenShare = 0;
+};
+
+QByteArray randomList(std::mt19937& random, const RandomListShape& shape) {
+    std::uniform_real_distribution<double> share(0, 1);
+    QByteArray tasks;
+    for (int i = 0; i < shape.tasks; ++i) {
+        const bool shown = share(random) < shape.shownShare;
+        const QString taskClass = share(random) < shape.deleteShare
+                                      ? QStringLiteral("F")
+                                      : QString(QChar(u'A' + static_cast<int>(random() % 5)));
+        QByteArray task = test::taskXml({taskClass, QStringLiteral("id%1").arg(random() % 3),
+                                         QStringLiteral("task %1").arg(i), shown ? "1" : "0",
+                                         random() % 3 == 0 ? QString() : QStringLiteral("200829")});
+        if (!shown && random() % 20 == 0) {
+            task.replace("<Class>" + taskClass.toLatin1() + "</Class>", "");
+        }
+        if (shown && share(random) < shape.brokenShare) {
+            task.replace(QByteArray("<Description>task ") + QByteArray::number(i) + "</Description>", "");
+        }
+        tasks += task;
+    }
+    return test::listXml(tasks, test::categoryXml("id1", "One", 0, 255));
+}
+
+// The window's housekeeping without the window: a removal pass and a rebuild on every tick
+// while one of the board's entries shows a task of class "F".
+class PassesBoard : public BoardBuildTarget {
+public:
+    void bindDocument(const xml::Document&) override {}
+    void clearBoard() override {
+        entries = 0;
+        deletedShown = false;
+    }
+    void showTitle(const xml::Node&) override {}
+    bool addEntry() override { return entries < BoardLayout::maxEntries && ++entries > 0; }
+    void setTaskDOMElement(const xml::Node&) override {}
+    void setClass(const QString& classText) override {
+        TaskClasses::classIndex(classText);
+        deletedShown = deletedShown || classText == u"F";
+    }
+    void setCategory(const QString&) override {}
+    void setDescription(const QString&) override {}
+    void setAsNotChanged() override {}
+    void setHiddenTasksMet(bool) override {}
+    void showNoTasks() override {}
+
+    int entries = 0;
+    bool deletedShown = false;
+};
+
+struct LoadedList {
+    QByteArray document;
+    QString failure; // the first File-Format-Error, if any
+};
+
+LoadedList afterTickPasses(const QString& path, const Clock& clock) {
+    xml::Document listDOM;
+    listDOM.load(path);
+    PassesBoard board;
+    try {
+        walkBoardBuild(listDOM, clock, board);
+        while (board.deletedShown) {
+            Housekeeping::removeFirstDeletedTask(listDOM);
+            walkBoardBuild(listDOM, clock, board);
+        }
+    } catch (const std::exception& error) {
+        return {{}, QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what())};
+    }
+    return {listDOM.serialize(), {}};
+}
+
+LoadedList afterExportLoad(const QString& path, const Clock& clock) {
+    xml::Document listDOM;
+    CategoryTable categories;
+    test::ScriptedMessageBoxService messages;
+    messages.answerAllOk();
+    if (!ExportCommand::loadList(path, listDOM, clock, categories, messages)) {
+        return {{}, messages.texts().join(u'\n')};
+    }
+    EXPECT_TRUE(messages.shown().empty()) << messages.texts().join(u'\n').toStdString();
+    return {listDOM.serialize(), {}};
+}
+
+TEST_F(ExportCommandTest, RemovesTheDeletedTasksAsTheTickPassesDoOnRandomLists) {
+    std::mt19937 random(12);
+    const RandomListShape shapes[] = {
+        {0, 1, 0.5},      {30, 0.8, 0.3},  {250, 1, 0.02}, {260, 0.9, 0.1},        {420, 0.7, 0.3},
+        {450, 0.95, 0.6}, {300, 0.2, 0.5}, {600, 1, 0.01}, {500, 0.9, 0.2, 0.004}, {500, 0.8, 0.4, 0.01}};
+    int removed = 0;
+    int failed = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (const RandomListShape& shape : shapes) {
+            const QByteArray bytes = randomList(random, shape);
+            const QString list = test::writeFile(t.path("random.xml"), bytes);
+            const LoadedList expected = afterTickPasses(list, t.clock);
+            const LoadedList actual = afterExportLoad(list, t.clock);
+            ASSERT_EQ(actual.failure, expected.failure) << shape.tasks << " tasks, round " << round;
+            ASSERT_EQ(actual.document, expected.document) << shape.tasks << " tasks, round " << round;
+            removed += bytes.count("<TASK>") - actual.document.count("<TASK>");
+            failed += actual.failure.isEmpty() ? 0 : 1;
+        }
+    }
+    // The lists exercised what they are for: removals and failures at the entry limit.
+    EXPECT_GT(removed, 500);
+    EXPECT_GT(failed, 3);
+    EXPECT_LT(failed, 12);
+}
+
+TEST_F(ExportCommandTest, LeavesTheDocumentTheWindowLeavesAfterItsTicks) {
+    std::mt19937 random(7);
+    t.messages.answerAllOk(); // the board's entry limit, once per build
+    const RandomListShape shapes[] = {{300, 0.95, 0.05}, {280, 0.9, 0.2}, {60, 0.7, 0.4}};
+    for (const RandomListShape& shape : shapes) {
+        const QString list = test::writeFile(t.path("random.xml"), randomList(random, shape));
+        AppContext context = t.context();
+        frmMain main(context);
+        main.loadListFile(list);
+        int ticks = 0;
+        while (main.deletedTaskPending()) {
+            main.onMainTimerTick();
+            ++ticks;
+        }
+        EXPECT_GT(ticks, 0);
+        EXPECT_EQ(afterExportLoad(list, t.clock).document, main.listDOM()->serialize()) << shape.tasks;
+    }
+}
+
+// The list file under its own and other names: same file, same device and inode.
+TEST_F(ExportCommandTest, AnOutputThatIsTheListItselfIsRefusedUnderEveryName) {
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(2)));
+    const QByteArray listBytes = readFile(list);
+    QDir(t.dir()).mkdir("sub");
+    ASSERT_TRUE(QFile::link(list, t.path("symlink.xml")));
+    ASSERT_EQ(
+        ::link(QFile::encodeName(list).constData(), QFile::encodeName(t.path("hardlink.xml")).constData()),
+        0);
+    const QString previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(t.dir()));
+    const QStringList entriesBefore =
+        QDir(t.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const struct {
+        QString list;
+        QString output;
+    } cases[] = {
+        {list, list},
+        {list, "./list.xml"},
+        {"list.xml", t.path("sub/../list.xml")},
+        {list, t.path("symlink.xml")},
+        {t.path("symlink.xml"), list},
+        {list, "hardlink.xml"},
+    };
+    int format = 0;
+    for (const auto& c : cases) {
+        const char* const name = formats[format++ % 3];
+        SCOPED_TRACE(c.output.toStdString() + " as " + name);
+        const CommandResult result = runCommand({c.list, "--format", name, "--output", c.output});
+        EXPECT_EQ(result.status, ExportCommand::exitUsage);
+        EXPECT_NE(result.err.find("vexotodo-export: the output file " + c.output.toStdString() +
+                                  " is the list file itself, which is only read"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(readFile(list), listBytes);
+    }
+    EXPECT_EQ(QDir(t.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+    EXPECT_TRUE(QFileInfo(t.path("symlink.xml")).isSymLink());
+    EXPECT_TRUE(QDir::setCurrent(previousFolder));
+}
+
+// Writes past a size fail as on a full disk: the first write stops short at the limit, and
+// only the next one tells the system's reason (here EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, saved_.rlim_max};
+        isEffective_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isEffective() const { return isEffective_; }
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+    bool isEffective_ = false;
+};
+
+TEST_F(ExportCommandTest, AFullDiskKeepsTheEarlierExportWholeAndTellsTheSystemsReason) {
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(300)));
+    const QByteArray earlier = QByteArray(1000, 'e') + "\r\n";
+    const char* const prefixes[] = {"Text-Export-Error: ", "HTML-Export-Error: ", "ICS-Export-Error: "};
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(formats[type]);
+        const QString target = test::writeFile(t.path("earlier"), earlier);
+        const QStringList entriesBefore = QDir(t.dir()).entryList(QDir::Files | QDir::Hidden);
+        CommandResult result;
+        {
+            const FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isEffective());
+            result = runCommand({list, "--format", formats[type], "--output", target});
+        }
+        EXPECT_EQ(result.status, ExportCommand::exitFailure);
+        EXPECT_NE(result.err.find(std::string(prefixes[type]) + "The file " + target.toStdString() +
+                                  " cannot be written: " + std::strerror(EFBIG)),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(readFile(target), earlier);
+        EXPECT_EQ(QDir(t.dir()).entryList(QDir::Files | QDir::Hidden), entriesBefore)
+            << "no temporary file is left";
+    }
+}
+
+// A pipe (or a device such as /dev/stdout) has no earlier contents to keep: renaming a file over
+// it would put a plain file in its place, so it is written as it is.
+TEST_F(ExportCommandTest, APipeIsWrittenInPlace) {
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(2)));
+    const QString pipe = t.path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char* format : formats) {
+        SCOPED_TRACE(format);
+        const CommandResult result = runCommand({list, "--format", format, "--output", pipe});
+        EXPECT_EQ(result.status, ExportCommand::exitSuccess) << result.err;
+        QByteArray piped(1 << 16, '\0');
+        const ssize_t size = ::read(reader, piped.data(), piped.size());
+        ASSERT_GT(size, 0);
+        piped.truncate(size);
+        ASSERT_EQ(runCommand({list, "--format", format, "--output", t.path("file")}).status,
+                  ExportCommand::exitSuccess);
+        EXPECT_EQ(piped, readFile(t.path("file")));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+    ::close(reader);
 }
 
 } // namespace

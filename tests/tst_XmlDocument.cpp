@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/XmlDocument.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TaskListFixture.h"
 #include "support/TestDoubles.h"
 
 #include <QDir>
@@ -114,7 +115,7 @@ TEST(XmlDocument, SaveIntoReadOnlyFolderReportsAndKeepsTheOldFile) {
     xml::Document document;
     ASSERT_TRUE(document.load(path));
     document.requireChild("VexoTaskList").requireChild("Title").setText("new");
-    EXPECT_THROW(document.save(path), xml::XmlError);
+    EXPECT_THROW(document.save(path), FileError);
     EXPECT_EQ(readFile(path), original);
 
     t.messages.expect(MessageAnswer::Ok);
@@ -130,9 +131,9 @@ TEST(XmlDocument, SaveOverAFolderOrIntoAMissingFolderFails) {
     QDir(t.dir()).mkdir("folder");
     xml::Document document;
     document.appendChild(document.createElement("VexoTaskList"));
-    EXPECT_THROW(document.save(t.path("folder")), xml::XmlError);
+    EXPECT_THROW(document.save(t.path("folder")), FileError);
     EXPECT_TRUE(QFileInfo(t.path("folder")).isDir());
-    EXPECT_THROW(document.save(t.path("missing/list.xml")), xml::XmlError);
+    EXPECT_THROW(document.save(t.path("missing/list.xml")), FileError);
 }
 
 TEST(XmlDocument, LoadRefusesMissingFilesFoldersDevicesAndMalformedFiles) {
@@ -208,9 +209,10 @@ TEST(TaskListDocument, NewTaskTemplate) {
     t.clock.date = QDate(2008, 12, 31);
     xml::Document document = createListFile(t.path("list.xml"), t.messages);
     createTaskElement(document, t.clock);
-    EXPECT_TRUE(document.serialize().contains(
-        "<TASKS><TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>20081231</CDate><Description/>"
-        "<isVisible>1</isVisible></TASK></TASKS>"));
+    EXPECT_TRUE(test::withoutIdentifiers(document.serialize())
+                    .contains("<TASKS><TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>20081231</"
+                              "CDate><Description/>"
+                              "<isVisible>1</isVisible></TASK></TASKS>"));
 }
 
 TEST(StringMask, LineBreakCoding) {

@@ -1,11 +1,11 @@
 #include "app/frmMain.h"
 
+#include "about/LicenseText.h"
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
 #include "app/ToolbarButton.h"
 #include "board/BoardLayout.h"
 #include "board/TaskClasses.h"
-#include "board/TwipsGeometry.h"
 #include "categories/CategoryTable.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskListDocument.h"
@@ -16,17 +16,21 @@
 #include "platform/ClassesFile.h"
 #include "platform/Clock.h"
 #include "platform/Colors.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
+#include "platform/Twips.h"
 #include "platform/WidgetLook.h"
 #include "platform/mdFiles.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -47,9 +51,23 @@ constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
 constexpr int ctrlAlone = 2;
 
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
+// The control that had the focus when a dialog opened gets it back once the dialog has closed
+// and the board has been rebuilt, unless it was on the board, whose rows the rebuild reuses.
+class FocusReturn {
+public:
+    FocusReturn(const QWidget& window, const TaskBoard& board)
+        : control_(window.focusWidget()), board_(board) {}
+    ~FocusReturn() {
+        if (control_ && control_->isVisible() && control_->isEnabled() && !board_.holds(control_)) {
+            control_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(FocusReturn)
+
+private:
+    QPointer<QWidget> control_;
+    const TaskBoard& board_;
+};
 
 QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
     auto* box = new QLineEdit(parent);
@@ -241,10 +259,8 @@ void frmMain::addTask() {
     if (!listDOM_) {
         return;
     }
-    try {
-        createTaskElement(*listDOM_, context_.clock);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("File-Format-Error: ") + describe(error));
+    if (!runReported(QStringLiteral("File-Format-Error: "), context_.messages,
+                     [&] { createTaskElement(*listDOM_, context_.clock); })) {
         return;
     }
     const bool built = buildBoardFromDOM();
@@ -259,6 +275,7 @@ void frmMain::onTitleChanged(const QString& text) {
         return;
     }
     titleElement_.setText(text);
+    listChanged();
 }
 
 void frmMain::listChanged() {
@@ -296,7 +313,7 @@ void frmMain::focusWindow() {
 void frmMain::loadListFile(const QString& path) {
     const BusyScope busy(busy_);
     listDOM_ = xml::Document();
-    try {
+    runReported(QStringLiteral("XML-Read-Error: "), context_.messages, [&] {
         if (!listDOM_->load(path)) {
             context_.messages.showError(loadFailureText(path, *listDOM_));
         }
@@ -313,9 +330,7 @@ void frmMain::loadListFile(const QString& path) {
         if (filterDialog_) {
             filterDialog_->setDOMObject(listDOM_);
         }
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
-    }
+    });
 }
 
 void frmMain::bindDocument(const xml::Document& listDOM) {
@@ -376,16 +391,11 @@ std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const Q
 }
 
 void frmMain::rememberFolder(const FileDialogResult& chosen) {
-    QString folder = chosen.fileName;
-    if (folder.endsWith(chosen.fileTitle)) {
-        folder.chop(chosen.fileTitle.size());
-    } else {
-        folder = QFileInfo(chosen.fileName).absolutePath() + u'/';
-    }
-    context_.settings.write(fileSection, pathKey, folder);
+    context_.settings.write(fileSection, pathKey, chosen.folder());
 }
 
 void frmMain::newList() {
+    const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Save, QStringLiteral("New List"));
@@ -401,6 +411,7 @@ void frmMain::newList() {
 }
 
 void frmMain::openList() {
+    const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Open, QStringLiteral("Open List"));
@@ -429,6 +440,7 @@ void frmMain::saveList() {
         }
         return;
     }
+    const FocusReturn focus(*this, *board_);
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Save, QStringLiteral("Save List"));
     if (!chosen) {
@@ -444,64 +456,77 @@ void frmMain::saveList() {
 }
 
 bool frmMain::saveListFile(const QString& path) {
-    try {
+    return runReported(QStringLiteral("XML-Write-Error: "), context_.messages, [&] {
         if (!listDOM_) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
         listDOM_->save(path);
-        return true;
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
-        return false;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // The dialogs
 
 void frmMain::showFilter() {
+    const FocusReturn focus(*this, *board_);
     if (!filterDialog_) {
         filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
         filterDialog_->setDOMObject(listDOM_);
     }
-    filterDialog_->showModal();
+    const bool changedVisibility = filterDialog_->showModal();
     if (filterDialog_ && filterDialog_->isDiscarded()) {
         filterDialog_.reset();
     }
     buildBoardFromDOM();
+    // A filter that hides every task shows none, so the build marks nothing itself.
+    if (changedVisibility) {
+        listChanged();
+    }
 }
 
 void frmMain::showSort() {
+    const FocusReturn focus(*this, *board_);
     if (!sortDialog_) {
         sortDialog_ = std::make_unique<frmSort>(context_.messages, this);
     }
     if (listDOM_) {
         sortDialog_->setDOM(*listDOM_);
     }
-    sortDialog_->showModal();
+    const bool movedTasks = sortDialog_->showModal();
     if (sortDialog_ && sortDialog_->isDiscarded()) {
         sortDialog_.reset();
     }
     buildBoardFromDOM();
+    // Tasks sorted while all are hidden: the build shows none and marks nothing itself.
+    if (movedTasks) {
+        listChanged();
+    }
 }
 
 void frmMain::showCategories() {
+    const FocusReturn focus(*this, *board_);
     frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
-    editor.showModal();
+    if (editor.showModal()) {
+        listChanged();
+    }
 }
 
 void frmMain::showExport() {
     if (!listDOM_) {
         return;
     }
+    const FocusReturn focus(*this, *board_);
     frmExport exporter(context_, this);
     exporter.setDOM(*listDOM_);
+    exporter.setListFile(currentFilePath_);
     exporter.showModal();
 }
 
 void frmMain::showAbout() {
+    const FocusReturn focus(*this, *board_);
     frmSplash about(context_.program, this);
     about.setBackColor(aboutBackground);
+    about.setLicenseText(licenseText);
     about.showModal();
 }
 
@@ -578,7 +603,16 @@ void frmMain::removalPass() {
 
 void frmMain::setFilterBackColor(std::int32_t color) {
     filterBackColor_ = color;
-    setRoleColor(*cmdFilter_, QPalette::Button, color);
+    QPalette palette = cmdFilter_->palette();
+    palette.setColor(QPalette::Button, toQColor(color));
+    // The highlight's yellow is fixed, so is its caption's colour; otherwise the theme's holds.
+    const QPalette theme = QApplication::palette(cmdFilter_);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::ButtonText,
+                         color == Housekeeping::highlightColor ? toQColor(lightSchemeText)
+                                                               : theme.color(group, QPalette::ButtonText));
+    }
+    cmdFilter_->setPalette(palette);
 }
 
 } // namespace vexo

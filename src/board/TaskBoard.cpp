@@ -5,11 +5,12 @@
 #include "board/EntryRow.h"
 #include "board/Selectors.h"
 #include "board/TaskClasses.h"
-#include "board/TwipsGeometry.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
 #include "platform/BusyScope.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Twips.h"
 #include "platform/WidgetLook.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ namespace {
 constexpr int areaWidth = 9555;
 constexpr int scrollLeft = 9540, scrollWidth = 435;
 constexpr std::int32_t boardBackground = 0x00FFE0E0;
+const QString formatErrorPrefix = QStringLiteral("File-Format-Error: ");
 
 } // namespace
 
@@ -70,11 +72,15 @@ void TaskBoard::resize_components() {
 }
 
 void TaskBoard::layoutBoard() {
-    int y = BoardLayout::firstRowTop;
+    std::vector<int> heights;
+    heights.reserve(entries_.size());
     for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
         entry->autoResize();
-        entry->placeRow(BoardLayout::rowLeft, y);
-        y = entry->rowHeight() + y + BoardLayout::rowGap;
+        heights.push_back(entry->rowHeight());
+    }
+    const std::vector<int> tops = BoardLayout::stackRows(heights);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        entries_[i]->placeRow(BoardLayout::rowLeft, tops[i]);
     }
     updateScrollRange();
 }
@@ -108,14 +114,26 @@ void TaskBoard::placeArea(int areaHeight) {
     areaHeight_ = areaHeight;
     con_->setGeometry(twipsRect(0, areaTop, areaWidth, areaHeight_));
     vScroll_->setGeometry(twipsRect(scrollLeft, areaTop, scrollWidth, areaHeight_));
+    // The same value shows the board at the place the new area height gives it.
+    updateScrollRange();
+    if (vScroll_->isEnabled()) {
+        onScroll(vScroll_->value());
+    }
 }
 
 void TaskBoard::fitPanelToArea() {
     ic_->setGeometry(0, 0, con_->width(), toPixels(panelHeight_));
 }
 
+bool TaskBoard::holds(const QWidget* widget) const {
+    return con_->isAncestorOf(widget);
+}
+
 void TaskBoard::scrollToBottom() {
-    vScroll_->setValue(vScroll_->maximum());
+    // A board that fits its area stays where the layout put it: the disabled bar does not move.
+    if (vScroll_->isEnabled()) {
+        vScroll_->setValue(vScroll_->maximum());
+    }
 }
 
 void TaskBoard::restoreScrollValue(int value) {
@@ -142,11 +160,11 @@ void TaskBoard::viewCategorySelector(vTodoEntry& objEntry) {
     placePopup(picCategorySelector_, CategorySelectorPanel::designedLeft, objEntry);
     // A list without a category table offers none, not those of the list shown before.
     picCategorySelector_->tree()->clear();
-    try {
-        CategoryViews::dataFromDOM(categories_, picCategorySelector_->tree());
-    } catch (const std::exception& error) {
+    const std::optional<QString> failure =
+        failureOf([&] { CategoryViews::dataFromDOM(categories_, picCategorySelector_->tree()); });
+    if (failure) {
         picCategorySelector_->hide();
-        messages_.showError(QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what()));
+        messages_.showError(formatErrorPrefix + *failure);
     }
 }
 
@@ -213,15 +231,12 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
     buildRunning_ = true;
     boardCleared_ = false;
     entryRefused_ = false;
-    QString failure;
-    try {
+    const std::optional<QString> failure = failureOf([&] {
         if (!listDOM) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
         walkBoardBuild(*listDOM, clock_, *this);
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    });
     buildRunning_ = false;
     if (boardCleared_) {
         // As long as the first row fits into the area, a build shows the board's top.
@@ -231,16 +246,28 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
             vScroll_->setValue(0);
         }
         layoutBoard();
+        orderTabs();
     }
     for (const std::unique_ptr<EntryRow>& spare : spareRows_) {
         spare->hide();
     }
     ic_->show();
     window_.setEnabled(true);
-    if (!failure.isNull()) {
-        messages_.showError(QStringLiteral("File-Format-Error: ") + failure);
+    if (failure) {
+        messages_.showError(formatErrorPrefix + *failure);
     }
-    return failure.isNull();
+    return !failure;
+}
+
+void TaskBoard::orderTabs() {
+    // Rows are reused from build to build, so their places in the focus chain follow the builds,
+    // not the board: Tab goes from the window's controls down the entries in board order.
+    QWidget* previous = vScroll_;
+    for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
+        QWidget* subject = entry->subjectBox();
+        QWidget::setTabOrder(previous, subject);
+        previous = subject;
+    }
 }
 
 void TaskBoard::bindDocument(const xml::Document& listDOM) {

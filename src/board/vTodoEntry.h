@@ -62,6 +62,8 @@ public:
 
     // The row panel and its geometry on the board, in twips.
     QWidget* panel() const;
+    // The one control of the row that takes the focus.
+    QWidget* subjectBox() const;
     int rowHeight() const { return height_; }
     int rowTop() const { return top_; }
     void placeRow(int left, int top);
@@ -74,6 +76,8 @@ private:
     std::array<QObject*, 4> controls() const;
     void setSubjectText(const QString& text);
     void onSubjectChanged();
+    // The row's height and the list's mark after the box's text changed.
+    void showSubjectChange();
     void writeTaskChild(const QString& name, const QString& text);
 
     const CategoryTable& categories_;

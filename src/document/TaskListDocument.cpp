@@ -1,6 +1,8 @@
 #include "document/TaskListDocument.h"
 
+#include "document/TaskIdentity.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 
 #include <QFileInfo>
@@ -36,7 +38,7 @@ xml::Document createListFile(const QString& path, MessageBoxService& messages) {
     // No file is deleted beforehand: the save replaces it in one step, so a list that cannot
     // be written leaves the old file where it was.
     xml::Document document;
-    try {
+    runReported(QStringLiteral("XML-Write-Error: "), messages, [&] {
         document.insertBefore(
             document.createProcessingInstruction(QStringLiteral("xml"),
                                                  QStringLiteral("version=\"1.0\" encoding=\"iso-8859-1\"")),
@@ -47,9 +49,7 @@ xml::Document createListFile(const QString& path, MessageBoxService& messages) {
         appendElement(document, root, tags::categories);
         appendElement(document, root, tags::tasks);
         document.save(path);
-    } catch (const xml::XmlError& error) {
-        messages.showError(QStringLiteral("XML-Write-Error: ") + error.description());
-    }
+    });
     return document;
 }
 
@@ -59,6 +59,7 @@ xml::Node tasksElement(const xml::Document& listDOM) {
 
 void createTaskElement(const xml::Document& listDOM, const Clock& clock) {
     xml::Node task = tasksElement(listDOM).appendChild(listDOM.createElement(tags::task));
+    task.setAttribute(TaskIdentity::attribute, TaskIdentity::newIdentifier());
     appendElement(listDOM, task, tags::taskClass, QStringLiteral("A"));
     appendElement(listDOM, task, tags::categoryId, QStringLiteral("id0"));
     appendElement(listDOM, task, tags::creationDate, newTaskStamp(clock.currentDate()));

@@ -1,19 +1,25 @@
 #include "export/ExportCommand.h"
 
+#include "board/BoardLayout.h"
+#include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
 #include "document/TaskListDocument.h"
-#include "export/HtmlExport.h"
-#include "export/IcsExport.h"
-#include "export/TextExport.h"
+#include "export/CalDavPublisher.h"
+#include "export/ExportFormats.h"
+#include "export/IcalExport.h"
+#include "platform/Error.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <ostream>
 
 namespace vexo::ExportCommand {
@@ -21,74 +27,55 @@ namespace vexo::ExportCommand {
 namespace {
 
 const char* const usage =
-    "Usage: vexotodo-export LIST.xml --format text|html|ics --output FILE\n"
+    "Usage: vexotodo-export LIST.xml --format text|html|ics|ical --output FILE\n"
     "       vexotodo-export --help | --version\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
-    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read.\n"
-    "--output - writes to standard output.\n"
+    "iCalendar file. The list file is only read: an output file that is the list file itself is\n"
+    "refused. --output - writes to standard output.\n"
+    "\n"
+    "  text, html, ics  byte for byte as the program's Export dialog writes them; ics is the\n"
+    "                   dialog's \"Mozilla Calendar File\", for programs that read that form\n"
+    "  ical             a standard iCalendar file (RFC 5545, UTF-8) that every calendar program\n"
+    "                   and library reads; each task keeps its UID from one export to the next\n"
+    "\n"
+    "With --format ical, an https:// (or http://) URL of a CalDAV calendar collection as the\n"
+    "output publishes the visible tasks there, one calendar object per task: new and changed\n"
+    "tasks are sent, objects of tasks gone or hidden are deleted, other objects are left alone.\n"
+    "The user name and password come from ~/.netrc (--netrc FILE for another file), never from\n"
+    "the command line; HTTPS certificates are verified.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
-// The texts that report a failure, as opposed to a warning that lets the work go on.
-const QStringList failurePrefixes{QStringLiteral("XML-Read-Error: "), QStringLiteral("File-Format-Error: "),
-                                  QStringLiteral("Text-Export-Error: "),
-                                  QStringLiteral("HTML-Export-Error: "),
-                                  QStringLiteral("ICS-Export-Error: ")};
-
+// The boxes the program would show, as lines on the error stream.
 class StreamMessages : public MessageBoxService {
 public:
     explicit StreamMessages(std::ostream& err) : err_(err) {}
 
     MessageAnswer show(const MessageBoxRequest& request) override {
         err_ << request.title.toStdString() << ": " << request.text.toStdString() << '\n';
-        for (const QString& prefix : failurePrefixes) {
-            failed_ = failed_ || request.text.startsWith(prefix);
-        }
         return MessageAnswer::Ok;
     }
-    bool failed() const { return failed_; }
 
 private:
     std::ostream& err_;
-    bool failed_ = false;
-};
-
-// The board build without a board: the same walk, stamps and checks, and the same binding of
-// the category table; it notes shown tasks of class DELETE, which the program removes at once.
-class HeadlessBoard : public BoardBuildTarget {
-public:
-    explicit HeadlessBoard(CategoryTable& categories) : categories_(categories) {}
-
-    void bindDocument(const xml::Document& listDOM) override { categories_.setCategoriesDOMElement(listDOM); }
-    void clearBoard() override { deletedTaskShown_ = false; }
-    void showTitle(const xml::Node&) override {}
-    bool addEntry() override { return true; }
-    void setTaskDOMElement(const xml::Node&) override {}
-    void setClass(const QString& classText) override {
-        TaskClasses::classIndex(classText); // an empty class fails the build, as on the board
-        deletedTaskShown_ = deletedTaskShown_ || classText == u"F";
-    }
-    void setCategory(const QString&) override {}
-    void setDescription(const QString&) override {}
-    void setAsNotChanged() override {}
-    void setHiddenTasksMet(bool) override {}
-    void showNoTasks() override {}
-
-    bool deletedTaskShown() const { return deletedTaskShown_; }
-
-private:
-    CategoryTable& categories_;
-    bool deletedTaskShown_ = false;
 };
 
 struct Arguments {
     QString list;
     QString format;
     QString output;
+    QString netrc;
     bool help = false;
     bool version = false;
 };
+
+// An output that names a CalDAV collection rather than a file.
+bool isCollectionUrl(const QString& output) {
+    return output.startsWith(u"https://", Qt::CaseInsensitive) ||
+           output.startsWith(u"http://", Qt::CaseInsensitive);
+}
 
 // Reads the arguments; an empty message means they are good.
 QString parse(const QStringList& arguments, Arguments& parsed) {
@@ -97,7 +84,8 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
     const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, format, output});
+    const QCommandLineOption netrc(QStringLiteral("netrc"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, format, output, netrc});
     if (!parser.parse(QStringList{QStringLiteral("vexotodo-export")} + arguments)) {
         return parser.errorText();
     }
@@ -113,55 +101,67 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     parsed.list = lists.value(0);
     parsed.format = parser.value(format);
     parsed.output = parser.value(output);
+    parsed.netrc =
+        parser.isSet(netrc) ? parser.value(netrc) : QDir::home().filePath(QStringLiteral(".netrc"));
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
-    if (parsed.format != u"text" && parsed.format != u"html" && parsed.format != u"ics") {
+    if (findExportFormat(parsed.format) == nullptr) {
         return parsed.format.isEmpty() ? QStringLiteral("no format given")
                                        : QStringLiteral("unknown format ") + parsed.format;
     }
     if (parsed.output.isEmpty()) {
         return QStringLiteral("no output file given");
     }
+    // "-" is standard output, never a file of that name.
+    if (parsed.output != u"-" && isSameFile(parsed.list, parsed.output)) {
+        return QStringLiteral("the output file %1 is the list file itself, which is only read")
+            .arg(parsed.output);
+    }
+    if (isCollectionUrl(parsed.output)) {
+        if (parsed.format != u"ical") {
+            return QStringLiteral("publishing to a server needs --format ical");
+        }
+        const QUrl url(parsed.output);
+        if (!url.isValid() || url.host().isEmpty()) {
+            return QStringLiteral("not a usable URL: ") + parsed.output;
+        }
+        if (!url.userInfo().isEmpty()) {
+            return QStringLiteral("the URL holds a user name or password: put them into ~/.netrc instead");
+        }
+    }
     return {};
 }
 
-// Loads the list as Open List does, then lets the housekeeping remove the shown DELETE tasks.
-// False when the load or the build reported a failure.
+} // namespace
+
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
               MessageBoxService& messages) {
     if (!listDOM.load(path)) {
         messages.showError(loadFailureText(path, listDOM));
     }
     HeadlessBoard board(categories);
-    try {
+    return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
         walkBoardBuild(listDOM, clock, board);
-        while (board.deletedTaskShown()) {
-            Housekeeping::removeFirstDeletedTask(listDOM);
-            walkBoardBuild(listDOM, clock, board);
+        if (board.deletedTaskShown()) {
+            Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
         }
-    } catch (const std::exception& error) {
-        messages.showError(QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what()));
-        return false;
-    }
-    return true;
+    });
 }
 
-void exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
+namespace {
+
+// False when the export failed.
+bool exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
               const QString& target, const Clock& clock, MessageBoxService& messages) {
-    if (parsed.format == u"text") {
-        exportText(listDOM, categories, target, messages);
-    } else if (parsed.format == u"html") {
-        exportHTML(listDOM, categories, TaskClasses(), target, clock, messages);
-    } else {
-        exportICS(listDOM, categories, target, messages);
-    }
+    const TaskClasses classes;
+    return findExportFormat(parsed.format)->write(listDOM, target, {categories, classes, clock, messages});
 }
 
 // The writers write files; for standard output they write a scratch file that is then copied
 // whole, so that a failed export prints nothing but its message. False when it failed.
 bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDOM,
-                            const CategoryTable& categories, const Clock& clock, StreamMessages& messages,
+                            const CategoryTable& categories, const Clock& clock, MessageBoxService& messages,
                             std::ostream& out) {
     const QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -169,15 +169,35 @@ bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDO
         return false;
     }
     const QString target = scratch.filePath(QStringLiteral("export"));
-    exportTo(parsed, listDOM, categories, target, clock, messages);
+    const bool exported = exportTo(parsed, listDOM, categories, target, clock, messages);
     QFile written(target);
-    if (messages.failed() || !written.open(QIODevice::ReadOnly)) {
+    if (!exported || !written.open(QIODevice::ReadOnly)) {
         return false;
     }
     const QByteArray bytes = written.readAll();
     out.write(bytes.constData(), bytes.size());
     out.flush();
     return out.good();
+}
+
+// Publishes the visible tasks to the collection; the list file is only read. False when it
+// failed, which the message tells.
+bool publish(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
+             const Clock& clock, MessageBoxService& messages, std::ostream& out) {
+    const QUrl collection(parsed.output);
+    std::vector<ical::Todo> todos;
+    if (!runReported(findExportFormat(parsed.format)->errorPrefix.toString(), messages,
+                     [&] { todos = ical::visibleTodos(listDOM, categories, clock); })) {
+        return false;
+    }
+    return runReported(QStringLiteral("Publish-Error: "), messages, [&] {
+        CalDavPublisher publisher(collection, netrcCredentials(parsed.netrc, collection.host()),
+                                  parsed.netrc);
+        const PublishSummary summary = publisher.publish(todos);
+        out << "Published to " << collection.toDisplayString().toStdString() << ": " << summary.created
+            << " new, " << summary.updated << " changed, " << summary.unchanged << " unchanged, "
+            << summary.deleted << " deleted\n";
+    });
 }
 
 } // namespace
@@ -204,12 +224,14 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
     if (!loadList(parsed.list, listDOM, clock, categories, messages)) {
         return exitFailure;
     }
+    if (isCollectionUrl(parsed.output)) {
+        return publish(parsed, listDOM, categories, clock, messages, out) ? exitSuccess : exitFailure;
+    }
     if (parsed.output == u"-") {
         return exportToStandardOutput(parsed, listDOM, categories, clock, messages, out) ? exitSuccess
                                                                                          : exitFailure;
     }
-    exportTo(parsed, listDOM, categories, parsed.output, clock, messages);
-    return messages.failed() ? exitFailure : exitSuccess;
+    return exportTo(parsed, listDOM, categories, parsed.output, clock, messages) ? exitSuccess : exitFailure;
 }
 
 } // namespace vexo::ExportCommand

@@ -1,28 +1,14 @@
 #include "export/ExportSupport.h"
 
+#include "document/TaskIdentity.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "export/HtmlExport.h"
 #include "platform/Latin1LineWriter.h"
-#include "platform/MessageBoxService.h"
 
 #include <cstring>
-#include <exception>
 
 namespace vexo::exportSupport {
-
-void runReported(const QString& prefix, MessageBoxService& messages, const std::function<void()>& body) {
-    QString failure;
-    try {
-        body();
-        return;
-    } catch (const xml::XmlError& error) {
-        failure = error.description();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    messages.showError(prefix + failure);
-}
 
 namespace {
 
@@ -118,6 +104,7 @@ void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
             exported.creationDate = fields.requireText(Stamp);
         }
         exported.description = fields.requireText(Description);
+        exported.identifier = fields.attributeText(TaskIdentity::attributeName);
         write(exported);
     }
 }

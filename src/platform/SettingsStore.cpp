@@ -1,7 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/XmlDocument.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +201,7 @@ void IniSettingsStore::write(const QString& section, const QString& key, const Q
     try {
         QDir().mkpath(QFileInfo(path_).absolutePath());
         writeFileAtomically(path_, lines.join('\n') + '\n');
-    } catch (const xml::XmlError&) {
+    } catch (const Error&) {
         // Only the folder to start the next dialog in is lost.
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/XmlParser.h"
+#include "platform/XmlText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,14 +23,6 @@ xmlNodePtr existing(xmlNodePtr node) {
         throw XmlError(QStringLiteral("Object variable not set: the node does not exist."));
     }
     return node;
-}
-
-const xmlChar* utf8(const QByteArray& bytes) {
-    return reinterpret_cast<const xmlChar*>(bytes.constData());
-}
-
-QString fromXml(const xmlChar* text) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(text));
 }
 
 QString takeXml(xmlChar* text) {
@@ -272,7 +265,7 @@ QString readBackProblem(const QByteArray& bytes, xmlDocPtr doc, const QString& e
 } // namespace
 
 struct DocumentData {
-    DocumentData() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
+    DocumentData() : doc(xmlNewDoc(xmlText("1.0"))) {}
     ~DocumentData() { release(); }
     DocumentData(const DocumentData&) = delete;
     DocumentData& operator=(const DocumentData&) = delete;
@@ -297,8 +290,6 @@ struct DocumentData {
     std::unordered_set<xmlNodePtr> detached;
     QString lastError;
 };
-
-XmlError::XmlError(const QString& description) : std::runtime_error(description.toUtf8().toStdString()) {}
 
 // ---- Node -------------------------------------------------------------------------------
 
@@ -589,6 +580,20 @@ QByteArrayView ChildTextReader::requireText(std::size_t i) {
     return copies_[i];
 }
 
+QByteArrayView ChildTextReader::attributeText(const char* name) {
+    xmlAttrPtr attribute = xmlHasProp(element_, reinterpret_cast<const xmlChar*>(name));
+    if (attribute == nullptr || attribute->children == nullptr) {
+        return {};
+    }
+    if (attribute->children == attribute->last && attribute->children->type == XML_TEXT_NODE) {
+        return QByteArrayView(reinterpret_cast<const char*>(attribute->children->content));
+    }
+    xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute));
+    attributeCopy_ = QByteArray(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return attributeCopy_;
+}
+
 // ---- Document -----------------------------------------------------------------------------
 
 Document::Document() {
@@ -605,24 +610,24 @@ bool Document::load(const QString& path) {
     try {
         const QFileInfo info(path);
         if (!info.exists()) {
-            throw XmlError(QStringLiteral("The file %1 does not exist.").arg(path));
+            throw FileError(QStringLiteral("The file %1 does not exist.").arg(path));
         }
         if (!info.isFile()) {
-            throw XmlError(QStringLiteral("%1 is not a file.").arg(path));
+            throw FileError(QStringLiteral("%1 is not a file.").arg(path));
         }
         if (info.size() > maxListFileSize) {
-            throw XmlError(QStringLiteral("The file %1 is larger than %2 MiB.")
-                               .arg(path)
-                               .arg(maxListFileSize / (1024 * 1024)));
+            throw FileError(QStringLiteral("The file %1 is larger than %2 MiB.")
+                                .arg(path)
+                                .arg(maxListFileSize / (1024 * 1024)));
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            throw XmlError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
+            throw FileError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
         }
         loadXml(file.readAll());
         return true;
-    } catch (const XmlError& error) {
-        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
+    } catch (const Error& error) {
+        data_->replace(xmlNewDoc(xmlText("1.0")));
         data_->lastError = error.description();
         return false;
     }
@@ -637,7 +642,7 @@ void Document::loadXml(const QByteArray& bytes) {
     try {
         parsed = parseListBytes(bytes);
     } catch (const XmlError&) {
-        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
+        data_->replace(xmlNewDoc(xmlText("1.0")));
         throw;
     }
     data_->replace(parsed);

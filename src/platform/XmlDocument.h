@@ -1,23 +1,23 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 struct _xmlNode;
 
 namespace vexo::xml {
 
-// Every failure of the document layer; what() is a readable description (UTF-8).
-class XmlError : public std::runtime_error {
+// Every failure of the document layer but its file's reading and writing (FileError).
+class XmlError : public Error {
 public:
-    explicit XmlError(const QString& description);
-    QString description() const { return QString::fromUtf8(what()); }
+    using Error::Error;
 };
 
 struct DocumentData;
@@ -132,6 +132,8 @@ public:
     void read(NodeView element);
     // The text of the child named names[i]; a missing child is an XmlError naming it.
     QByteArrayView requireText(std::size_t i);
+    // The value of the element's attribute of that name; empty when it has none.
+    QByteArrayView attributeText(const char* name);
 
 private:
     // The index of that name in names_, or names_.size() for a name not wanted.
@@ -141,6 +143,7 @@ private:
     std::vector<const unsigned char*> interned_;
     std::vector<_xmlNode*> found_;
     std::vector<QByteArray> copies_;
+    QByteArray attributeCopy_;
     _xmlNode* element_ = nullptr;
 };
 
