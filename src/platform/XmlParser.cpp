@@ -70,7 +70,8 @@ public:
     xmlDocPtr takeDocument();
 
     void fail(int code, const QString& message);
-    int attributeDeclarations = 0;
+    // Counts one more attribute declaration; false once there are too many.
+    bool acceptAttributeDeclaration() { return ++attributeDeclarations_ <= maxAttributesPerElement; }
 
 private:
     void feed(const char* bytes, qsizetype size, bool last);
@@ -79,6 +80,7 @@ private:
     xmlParserCtxtPtr context_ = nullptr;
     QString failure_;
     int failureCode_ = XML_ERR_OK;
+    int attributeDeclarations_ = 0;
 
     // The start tag that the parser waits to see complete: where it starts in the input, how
     // far it was scanned, the quote open at that point and the attributes counted so far.
@@ -148,7 +150,7 @@ void attributeDeclChecked(void* context, const xmlChar* element, const xmlChar* 
                 at(parser));
         return;
     }
-    if (++owner(context)->attributeDeclarations > maxAttributesPerElement) {
+    if (!owner(context)->acceptAttributeDeclaration()) {
         xmlFreeEnumeration(tree);
         owner(context)->fail(
             XML_ERR_USER_STOP,
