@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "platform/AppContext.h"
 #include "app/frmMain.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
