@@ -169,16 +169,25 @@ TEST_F(RecoveryStoreTest, ACopyReadsBackAsTheListAndAnUnreadableOneIsNamedAndKep
     const xml::Document read = store.read(*store.pendingCopyFor(list));
     EXPECT_TRUE(read.serialize().contains("typed"));
 
-    writeFile(store.copyPathFor(list), "<VexoTaskList><TASKS>cut off by a full disk");
-    const RecoveryCopy broken = *store.pendingCopyFor(list);
-    try {
-        store.read(broken);
-        FAIL() << "an unreadable copy was read";
-    } catch (const xml::XmlError& error) {
-        EXPECT_TRUE(error.description().startsWith("The recovery copy " + broken.path + " cannot be read: "))
-            << error.description().toStdString();
+    // Set aside, never deleted: neither the next copy of the list nor a second broken one replaces it.
+    const QByteArray brokenBytes = "<VexoTaskList><TASKS>cut off";
+    for (const QString& keptAs :
+         {store.copyPathFor(list) + ".unreadable", store.copyPathFor(list) + ".unreadable2"}) {
+        writeFile(store.copyPathFor(list), brokenBytes);
+        const RecoveryCopy broken = *store.pendingCopyFor(list);
+        try {
+            store.read(broken);
+            FAIL() << "an unreadable copy was read";
+        } catch (const xml::XmlError& error) {
+            const QString text = error.description();
+            EXPECT_TRUE(text.startsWith("The recovery copy of " + list + " cannot be read: "))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith("\nIt is kept as " + keptAs + ".")) << text.toStdString();
+        }
+        EXPECT_EQ(readFile(keptAs), brokenBytes);
+        EXPECT_FALSE(store.pendingCopyFor(list));
     }
-    EXPECT_TRUE(QFile::exists(broken.path));
+    EXPECT_TRUE(store.pendingCopies().empty());
 }
 
 TEST_F(RecoveryStoreTest, TheQuestionNamesTheListAndWhenTheCopyWasWritten) {

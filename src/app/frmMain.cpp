@@ -43,6 +43,7 @@ constexpr int startWidth = 10575, startHeight = 8865;
 constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
+constexpr int recoveryDelay = 2000;
 constexpr int ctrlAlone = 2;
 
 QString describe(const std::exception& error) {
@@ -120,6 +121,10 @@ void frmMain::createControls() {
     mainTimer_ = new QTimer(this);
     mainTimer_->setObjectName(QStringLiteral("mainTimer"));
     mainTimer_->setInterval(100);
+    recoveryTimer_ = new QTimer(this);
+    recoveryTimer_->setObjectName(QStringLiteral("recoveryTimer"));
+    recoveryTimer_->setInterval(recoveryDelay);
+    recoveryTimer_->setSingleShot(true);
 
     resize(toPixels(startWidth), toPixels(startHeight));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -140,6 +145,7 @@ void frmMain::connectControls() {
     connect(cmdExit_, &QPushButton::clicked, this, &frmMain::exitProgram);
     connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
+    connect(recoveryTimer_, &QTimer::timeout, this, &frmMain::writeRecoveryCopy);
 }
 
 void frmMain::load() {
@@ -253,6 +259,10 @@ void frmMain::onTitleChanged(const QString& text) {
 
 void frmMain::listChanged() {
     listIsChanged_ = true;
+    // The copy is written later, never on the keystroke's own path, and at most every 2 s.
+    if (!recoveryTimer_->isActive()) {
+        recoveryTimer_->start();
+    }
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift) {
@@ -291,22 +301,27 @@ void frmMain::loadListFile(const QString& path) {
             context_.messages.showError(QStringLiteral("XML-Read-Error: File ") + path +
                                         QStringLiteral(" not found"));
         }
-        const bool built = buildBoardFromDOM();
-        listIsChanged_ = false;
-        if (built) {
-            txtFilePath_->setText(path);
-            currentFilePath_ = path;
-        } else {
-            txtFilePath_->setText(QStringLiteral("Can't read file ") + path);
-            currentFilePath_.clear();
-        }
-        activateControls(built);
-        if (filterDialog_) {
-            filterDialog_->setDOMObject(listDOM_);
-        }
+        showList(path);
     } catch (const std::exception& error) {
         context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
     }
+}
+
+bool frmMain::showList(const QString& path) {
+    const bool built = buildBoardFromDOM();
+    listIsChanged_ = false;
+    if (built) {
+        txtFilePath_->setText(path);
+        currentFilePath_ = path;
+    } else {
+        txtFilePath_->setText(QStringLiteral("Can't read file ") + path);
+        currentFilePath_.clear();
+    }
+    activateControls(built);
+    if (filterDialog_) {
+        filterDialog_->setDOMObject(listDOM_);
+    }
+    return built;
 }
 
 void frmMain::bindDocument(const xml::Document& listDOM) {
@@ -339,7 +354,9 @@ void frmMain::askSaveFirst() {
     if (!listIsChanged_ || !listDOM_) {
         return;
     }
-    if (context_.messages.askYesNo(QStringLiteral("Don't you want to save first?"), QStringLiteral("Save"))) {
+    changesDeclined_ =
+        !context_.messages.askYesNo(QStringLiteral("Don't you want to save first?"), QStringLiteral("Save"));
+    if (!changesDeclined_) {
         saveList();
     }
 }
@@ -374,6 +391,7 @@ void frmMain::newList() {
     if (!chosen) {
         return;
     }
+    discardRecoveryCopy();
     {
         const BusyScope busy(busy_);
         listDOM_ = createListFile(chosen->fileName, context_.messages);
@@ -389,15 +407,27 @@ void frmMain::openList() {
     if (!chosen) {
         return;
     }
-    loadListFile(chosen->fileName);
+    discardRecoveryCopy();
+    openListOrItsCopy(chosen->fileName);
     rememberFolder(*chosen);
 }
 
+void frmMain::openListOrItsCopy(const QString& path) {
+    // While the question is open, no copy is written for the list being replaced.
+    const BusyScope busy(busy_);
+    const std::optional<RecoveryCopy> copy = context_.recovery.pendingCopyFor(path);
+    if (!copy || offerCopy(*copy) != CopyOffer::Restored) {
+        loadListFile(path);
+    }
+}
+
 void frmMain::saveList() {
+    const QString savedFrom = currentFilePath_;
     if (mdFiles::fileExists(currentFilePath_)) {
-        // A failed write keeps the list marked as changed.
+        // A failed write keeps the list marked as changed, and its recovery copy.
         if (saveListFile(currentFilePath_)) {
             listIsChanged_ = false;
+            removeRecoveryCopy(savedFrom);
         }
         return;
     }
@@ -410,6 +440,7 @@ void frmMain::saveList() {
     if (!saveListFile(chosen->fileName)) {
         return;
     }
+    removeRecoveryCopy(savedFrom);
     currentFilePath_ = chosen->fileName;
     loadListFile(currentFilePath_);
     rememberFolder(*chosen);
@@ -494,6 +525,7 @@ void frmMain::unload() {
     }
     unloaded_ = true;
     askSaveFirst();
+    discardRecoveryCopy();
     mainTimer_->stop();
     wheel_.unhookWheel();
     board_->discardEntries();
@@ -551,6 +583,90 @@ void frmMain::removalPass() {
 void frmMain::setFilterBackColor(std::int32_t color) {
     filterBackColor_ = color;
     setRoleColor(*cmdFilter_, QPalette::Button, color);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recovery copies
+
+void frmMain::writeRecoveryCopy() {
+    // A load or a build is running (its nested loop is open): the document is not ready yet.
+    if (busy_ > 0 || board_->isBusy()) {
+        recoveryTimer_->start();
+        return;
+    }
+    if (!listIsChanged_ || !listDOM_ || currentFilePath_.isEmpty()) {
+        return;
+    }
+    try {
+        context_.recovery.write(currentFilePath_, *listDOM_);
+        recoveryFailureShown_ = false;
+    } catch (const std::exception& error) {
+        if (!recoveryFailureShown_) {
+            recoveryFailureShown_ = true;
+            context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
+        }
+    }
+}
+
+void frmMain::offerRecoveryCopy() {
+    if (listDOM_) {
+        return;
+    }
+    // One question at most; copies that cannot be read are reported on the way.
+    for (const RecoveryCopy& copy : context_.recovery.pendingCopies()) {
+        if (offerCopy(copy) != CopyOffer::Unreadable) {
+            return;
+        }
+    }
+}
+
+frmMain::CopyOffer frmMain::offerCopy(const RecoveryCopy& copy) {
+    xml::Document recovered;
+    try {
+        recovered = context_.recovery.read(copy);
+    } catch (const std::exception& error) {
+        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
+        return CopyOffer::Unreadable;
+    }
+    if (!context_.messages.askYesNo(restoreQuestion(copy, context_.clock), QStringLiteral("Restore"))) {
+        removeRecoveryCopy(copy.listPath);
+        return CopyOffer::Declined;
+    }
+    showRecoveredList(copy.listPath, recovered);
+    return CopyOffer::Restored;
+}
+
+void frmMain::showRecoveredList(const QString& listPath, const xml::Document& recovered) {
+    const BusyScope busy(busy_);
+    listDOM_ = recovered;
+    try {
+        // The list file itself is written only when the user saves; the copy stays until then.
+        listIsChanged_ = showList(listPath);
+    } catch (const std::exception& error) {
+        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
+    }
+}
+
+void frmMain::discardRecoveryCopy() {
+    recoveryTimer_->stop();
+    // After a failed save the copy is the only record of the changes: it stays, brought up to date.
+    if (listIsChanged_ && !changesDeclined_) {
+        writeRecoveryCopy();
+    } else {
+        removeRecoveryCopy(currentFilePath_);
+    }
+    changesDeclined_ = false;
+}
+
+void frmMain::removeRecoveryCopy(const QString& listPath) {
+    if (listPath.isEmpty()) {
+        return;
+    }
+    try {
+        context_.recovery.remove(listPath);
+    } catch (const std::exception& error) {
+        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
+    }
 }
 
 } // namespace vexo

@@ -1,8 +1,9 @@
-#include "platform/AppContext.h"
 #include "app/frmMain.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "categories/mdColorChooser.h"
+#include "document/RecoveryStore.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 #include "platform/QtFileDialogService.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -25,10 +27,13 @@ int main(int argc, char* argv[]) {
     vexo::SystemClock clock;
     vexo::CategoryTable categories;
     vexo::TaskClasses classes;
-    vexo::AppContext context{messages, fileDialog, colorChooser, settings,
-                             clock,    program,    categories,   classes};
+    vexo::RecoveryStore recovery(vexo::RecoveryStore::userStateHome());
+    vexo::AppContext context{messages, fileDialog, colorChooser, settings, clock,
+                             program,  categories, classes,      recovery};
 
     vexo::frmMain window(context);
     window.show();
+    // Once the window is up, so that the question has its owner.
+    QTimer::singleShot(0, &window, &vexo::frmMain::offerRecoveryCopy);
     return QApplication::exec();
 }

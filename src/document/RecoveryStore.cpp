@@ -40,6 +40,15 @@ void makeUserFolder(const QString& path) {
     }
 }
 
+// Renames the file to NAME.unreadable (or .unreadable2, ...) and returns where it is now.
+QString setAside(const QString& path) {
+    QString target = path + QStringLiteral(".unreadable");
+    for (int n = 2; QFileInfo::exists(target); ++n) {
+        target = path + QStringLiteral(".unreadable%1").arg(n);
+    }
+    return QFile::rename(path, target) ? target : path;
+}
+
 } // namespace
 
 RecoveryStore::RecoveryStore(const QString& stateHome)
@@ -122,8 +131,9 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const QString& copyPath
 xml::Document RecoveryStore::read(const RecoveryCopy& copy) const {
     xml::Document document;
     if (!document.load(copy.path)) {
-        throw xml::XmlError(
-            QStringLiteral("The recovery copy %1 cannot be read: %2").arg(copy.path, document.lastError()));
+        const QString keptAt = setAside(copy.path);
+        throw xml::XmlError(QStringLiteral("The recovery copy of %1 cannot be read: %2\nIt is kept as %3.")
+                                .arg(copy.listPath, document.lastError(), keptAt));
     }
     return document;
 }

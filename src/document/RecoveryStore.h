@@ -44,7 +44,8 @@ public:
     std::optional<RecoveryCopy> pendingCopyFor(const QString& listPath) const;
     // Every such copy, the newest first.
     std::vector<RecoveryCopy> pendingCopies() const;
-    // The copy read as a list; throws xml::XmlError naming the copy when it cannot be read.
+    // The copy read as a list. A copy that cannot be read is renamed aside, so that it is kept
+    // for the user and no later copy replaces it, and xml::XmlError says why and where it is.
     xml::Document read(const RecoveryCopy& copy) const;
 
 private:

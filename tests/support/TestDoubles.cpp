@@ -89,7 +89,8 @@ TestContext::~TestContext() {
 }
 
 AppContext TestContext::context() {
-    return AppContext{messages, fileDialog, colorChooser, *settings, clock, program, categories, classes};
+    return AppContext{messages, fileDialog, colorChooser, *settings, clock,
+                      program,  categories, classes,      recovery};
 }
 
 std::unique_ptr<QtSettingsStore> TestContext::reopenSettings() const {

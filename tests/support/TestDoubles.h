@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/AppContext.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
+#include "document/RecoveryStore.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
 #include "platform/FileDialogService.h"
@@ -128,6 +129,8 @@ public:
     std::unique_ptr<QtSettingsStore> settings;
     CategoryTable categories;
     TaskClasses classes;
+    // Recovery copies go to a state folder inside the temporary folder.
+    RecoveryStore recovery{folder.filePath(QStringLiteral("state"))};
 };
 
 // Writes a file (bytes as given) and returns its path.
