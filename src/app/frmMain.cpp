@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 
 namespace vexo {
@@ -36,6 +37,7 @@ namespace vexo {
 namespace {
 
 const QString listFileFilter = QStringLiteral("Task List (*.xml)|*.xml");
+const QString listFileSuffix = QStringLiteral("xml");
 const QString fileSection = QStringLiteral("File");
 const QString pathKey = QStringLiteral("Path");
 
@@ -146,6 +148,14 @@ void frmMain::connectControls() {
     connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
     connect(recoveryTimer_, &QTimer::timeout, this, &frmMain::writeRecoveryCopy);
+    // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), cmdExit_);
+}
+
+void frmMain::addShortcut(const QKeySequence& keys, QPushButton* button) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, button, &QPushButton::click);
 }
 
 void frmMain::load() {
@@ -367,9 +377,18 @@ std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const Q
     request.initDir = context_.settings.read(fileSection, pathKey, QString());
     request.filter = listFileFilter;
     request.title = title;
-    const FileDialogResult chosen = context_.fileDialog.show(request);
+    // The Open dialog shows *.xml files only, so a list saved without the suffix would be lost
+    // from sight; the dialog's own overwrite check should see the name that gets written.
+    if (mode == FileDialogMode::Save) {
+        request.defaultSuffix = listFileSuffix;
+    }
+    FileDialogResult chosen = context_.fileDialog.show(request);
     if (chosen.cancelled) {
         return std::nullopt;
+    }
+    if (mode == FileDialogMode::Save && QFileInfo(chosen.fileName).suffix().isEmpty()) {
+        chosen.fileName += u'.' + listFileSuffix;
+        chosen.fileTitle += u'.' + listFileSuffix;
     }
     return chosen;
 }
@@ -404,12 +423,22 @@ void frmMain::openList() {
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Open, QStringLiteral("Open List"));
-    if (!chosen) {
-        return;
+    if (chosen) {
+        openChosenList(*chosen);
     }
+}
+
+void frmMain::openGivenList(const QString& path) {
+    askSaveFirst();
+    // The dialog hands over full paths; a relative one must not change meaning later.
+    const QFileInfo file(path);
+    openChosenList({false, file.absoluteFilePath(), file.fileName()});
+}
+
+void frmMain::openChosenList(const FileDialogResult& chosen) {
     discardRecoveryCopy();
-    openListOrItsCopy(chosen->fileName);
-    rememberFolder(*chosen);
+    openListOrItsCopy(chosen.fileName);
+    rememberFolder(chosen);
 }
 
 void frmMain::openListOrItsCopy(const QString& path) {

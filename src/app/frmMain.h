@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class QKeySequence;
+class QPushButton;
 class QLineEdit;
 class QTimer;
 
@@ -46,6 +48,8 @@ public:
 
     // Reads a list file into a new document and shows it; reports its own failures.
     void loadListFile(const QString& path);
+    // Open List with a path given instead of one chosen in the dialog (the command line's list).
+    void openGivenList(const QString& path);
     // Discards all entries and builds them anew from listDOM; false after a failure.
     bool buildBoardFromDOM() { return board_->build(listDOM_); }
     // One tick of mainTimer (the timer calls it every 100 ms; tests call it by hand).
@@ -84,6 +88,7 @@ private:
     void createControls();
     ToolbarButton* addToolbarButton(const QString& name, const QString& caption, int left);
     void connectControls();
+    void addShortcut(const QKeySequence& keys, QPushButton* button);
     void load();
     void loadClassDescriptions();
 
@@ -100,6 +105,7 @@ private:
     // The list file commands.
     void newList();
     void openList();
+    void openChosenList(const FileDialogResult& chosen);
     void saveList();
     void askSaveFirst();
     void openListOrItsCopy(const QString& path);

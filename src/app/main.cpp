@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/frmMain.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
@@ -13,9 +14,22 @@
 #include <QApplication>
 #include <QStyleFactory>
 #include <QTimer>
+#include <iostream>
 
 int main(int argc, char* argv[]) {
+    // Help, version and bad arguments are answered before the window system is needed.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const vexo::CommandLine::StartRequest request = vexo::CommandLine::parse(arguments, std::cout, std::cerr);
+    if (request.exitStatus) {
+        return *request.exitStatus;
+    }
+
     QApplication app(argc, argv);
+    // The desktop entry the window belongs to (its icon and name in task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vexotodo.VexoTODO"));
     // Fusion draws the buttons' background colour on every desktop (the Filter highlight).
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
@@ -33,7 +47,14 @@ int main(int argc, char* argv[]) {
 
     vexo::frmMain window(context);
     window.show();
-    // Once the window is up, so that the question has its owner.
-    QTimer::singleShot(0, &window, &vexo::frmMain::offerRecoveryCopy);
+    // Once the window is up: the list as if chosen with Open List, which offers its recovery
+    // copy, or else the newest copy that a crash left behind.
+    QTimer::singleShot(0, &window, [&window, &request] {
+        if (request.listPath.isEmpty()) {
+            window.offerRecoveryCopy();
+        } else {
+            window.openGivenList(request.listPath);
+        }
+    });
     return QApplication::exec();
 }
