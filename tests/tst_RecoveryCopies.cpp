@@ -301,6 +301,18 @@ TEST_F(RecoveryCopyTest, OpenListOffersANewerCopyOfThatList) {
     }
 }
 
+TEST_F(RecoveryCopyTest, AListGivenOnTheCommandLineIsOfferedItsCopy) {
+    const QString path = test.path("list.xml");
+    leaveCrashCopy(path, "recovered");
+    const QString asked = question(path);
+    frmMain window(context);
+    test.messages.expect(MessageAnswer::Yes);
+    window.openGivenList(path);
+    EXPECT_EQ(test.messages.texts(), QStringList{asked});
+    EXPECT_EQ(window.entry(1).getDescription(), "recovered");
+    EXPECT_TRUE(window.listIsChanged());
+}
+
 TEST_F(RecoveryCopyTest, ACopyOlderThanItsListIsNotOffered) {
     const QString path = test.path("list.xml");
     leaveCrashCopy(path, "old");

@@ -17,7 +17,6 @@ recovery="$work/home/.local/state/vexotodo/recovery"
 
 # Pixel positions in the main window: the buttons of the toolbar and the first task's text.
 add_task=(32 26)
-open_list=(160 26)
 save_list=(224 26)
 first_text=(300 90)
 
@@ -32,19 +31,12 @@ wait_for_copy_holding() {
   return 1
 }
 
-# Opens the list through the Open dialog, adds a task, types into it and waits for the copy.
+# Opens the list (the command line opens it as Open List does), adds a task, types into it,
+# waits for the copy and kills the program.
 crash_after_typing() {
-  x11_launch "$exe"
+  x11_launch "$exe" "$list"
   local window
   window=$(x11_wait_window '^VexoTODO$')
-  xdotool windowfocus --sync "$window"
-  click "$window" "${open_list[@]}"
-  local dialog
-  dialog=$(x11_wait_window '^Open List$')
-  xdotool windowfocus --sync "$dialog"
-  xdotool type --delay 20 "$list"
-  xdotool key Return
-  for _ in $(seq 100); do xdotool search --onlyvisible --name '^Open List$' >/dev/null 2>&1 || break; sleep 0.1; done
   xdotool windowfocus --sync "$window"
   click "$window" "${add_task[@]}"
   # The new task is a change too: once its copy is there, the task's text box has the focus.
@@ -62,9 +54,13 @@ restart_and_answer() {
   x11_launch "$exe"
   local question
   question=$(x11_wait_window '^Restore$')
-  xdotool windowfocus --sync "$question"
-  xdotool key "$1"
-  for _ in $(seq 100); do xdotool search --onlyvisible --name '^Restore$' >/dev/null 2>&1 || break; sleep 0.1; done
+  # A key that arrives before the box has the keyboard is lost: then it is pressed again.
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$question" 2>/dev/null || true
+    xdotool key "$1"
+    for _ in $(seq 30); do xdotool search --onlyvisible --name '^Restore$' >/dev/null 2>&1 || break 2; sleep 0.1; done
+  done
+  xdotool search --onlyvisible --name '^Restore$' >/dev/null 2>&1 && x11_fail "the question was not answered"
   window=$(x11_wait_window '^VexoTODO$')
 }
 
