@@ -1,5 +1,6 @@
 #include "document/RecoveryStore.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TestDoubles.h"
@@ -102,12 +103,12 @@ TEST_F(RecoveryStoreTest, AWriteThatCannotReachTheDiskThrowsAndKeepsTheOldCopy) 
         ReadOnlyFolder locked(store.folder());
         ASSERT_TRUE(locked.isEffective());
         document.documentElement().requireChild("Title").setText("second");
-        EXPECT_THROW(store.write(list, document), xml::XmlError);
+        EXPECT_THROW(store.write(list, document), Error);
     }
     EXPECT_EQ(readFile(store.copyPathFor(list)), first);
     // A state home that is a file cannot hold the folder.
     writeFile(test.path("plain"), "not a folder");
-    EXPECT_THROW(RecoveryStore(test.path("plain")).write(list, document), xml::XmlError);
+    EXPECT_THROW(RecoveryStore(test.path("plain")).write(list, document), Error);
 }
 
 TEST_F(RecoveryStoreTest, RemovingTheLastCopyLeavesNoFolderBehind) {

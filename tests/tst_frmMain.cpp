@@ -320,7 +320,7 @@ TEST_F(MainWindowTest, MoreThanTwoHundredShownTasksGiveExactlyTwoHundredEntries)
     EXPECT_EQ(window.listDOM()->serialize().count("<TASK>"), 204);
 }
 
-TEST_F(MainWindowTest, TitleEditsGoIntoTheDocumentWithoutMarkingAChange) {
+TEST_F(MainWindowTest, TitleEditsGoIntoTheDocumentAndMarkAChange) {
     frmMain window(context);
     window.show();
     window.loadListFile(listFile(listXml(shownTasks(1))));
@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, TitleEditsGoIntoTheDocumentWithoutMarkingAChange) {
     title->selectAll();
     QTest::keyClicks(title, "Renamed");
     EXPECT_TRUE(window.listDOM()->serialize().contains("<Title>Renamed</Title>"));
-    EXPECT_FALSE(window.listIsChanged());
+    EXPECT_TRUE(window.listIsChanged());
 }
 
 TEST_F(MainWindowTest, AddTaskAppendsAFocusedEntryAndMarksTheListChanged) {

@@ -5,7 +5,6 @@
 #include "app/ToolbarButton.h"
 #include "board/BoardLayout.h"
 #include "board/TaskClasses.h"
-#include "board/TwipsGeometry.h"
 #include "categories/CategoryTable.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskListDocument.h"
@@ -16,9 +15,11 @@
 #include "platform/ClassesFile.h"
 #include "platform/Clock.h"
 #include "platform/Colors.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
+#include "platform/Twips.h"
 #include "platform/WidgetLook.h"
 #include "platform/mdFiles.h"
 
@@ -47,10 +48,6 @@ constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
 constexpr int recoveryDelay = 2000;
 constexpr int ctrlAlone = 2;
-
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
 
 QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
     auto* box = new QLineEdit(parent);
@@ -247,10 +244,8 @@ void frmMain::addTask() {
     if (!listDOM_) {
         return;
     }
-    try {
-        createTaskElement(*listDOM_, context_.clock);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("File-Format-Error: ") + describe(error));
+    if (!runReported(QStringLiteral("File-Format-Error: "), context_.messages,
+                     [&] { createTaskElement(*listDOM_, context_.clock); })) {
         return;
     }
     const bool built = buildBoardFromDOM();
@@ -265,6 +260,7 @@ void frmMain::onTitleChanged(const QString& text) {
         return;
     }
     titleElement_.setText(text);
+    listChanged();
 }
 
 void frmMain::listChanged() {
@@ -306,15 +302,13 @@ void frmMain::focusWindow() {
 void frmMain::loadListFile(const QString& path) {
     const BusyScope busy(busy_);
     listDOM_ = xml::Document();
-    try {
+    runReported(QStringLiteral("XML-Read-Error: "), context_.messages, [&] {
         if (!listDOM_->load(path)) {
             context_.messages.showError(QStringLiteral("XML-Read-Error: File ") + path +
                                         QStringLiteral(" not found"));
         }
         showList(path);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
-    }
+    });
 }
 
 bool frmMain::showList(const QString& path) {
@@ -394,13 +388,7 @@ std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const Q
 }
 
 void frmMain::rememberFolder(const FileDialogResult& chosen) {
-    QString folder = chosen.fileName;
-    if (folder.endsWith(chosen.fileTitle)) {
-        folder.chop(chosen.fileTitle.size());
-    } else {
-        folder = QFileInfo(chosen.fileName).absolutePath() + u'/';
-    }
-    context_.settings.write(fileSection, pathKey, folder);
+    context_.settings.write(fileSection, pathKey, chosen.folder());
 }
 
 void frmMain::newList() {
@@ -476,16 +464,12 @@ void frmMain::saveList() {
 }
 
 bool frmMain::saveListFile(const QString& path) {
-    try {
+    return runReported(QStringLiteral("XML-Write-Error: "), context_.messages, [&] {
         if (!listDOM_) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
         listDOM_->save(path);
-        return true;
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
-        return false;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -496,11 +480,15 @@ void frmMain::showFilter() {
         filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
         filterDialog_->setDOMObject(listDOM_);
     }
-    filterDialog_->showModal();
+    const bool changedVisibility = filterDialog_->showModal();
     if (filterDialog_ && filterDialog_->isDiscarded()) {
         filterDialog_.reset();
     }
     buildBoardFromDOM();
+    // A filter that hides every task shows none, so the build marks nothing itself.
+    if (changedVisibility) {
+        listChanged();
+    }
 }
 
 void frmMain::showSort() {
@@ -519,7 +507,9 @@ void frmMain::showSort() {
 
 void frmMain::showCategories() {
     frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
-    editor.showModal();
+    if (editor.showModal()) {
+        listChanged();
+    }
 }
 
 void frmMain::showExport() {
@@ -528,6 +518,7 @@ void frmMain::showExport() {
     }
     frmExport exporter(context_, this);
     exporter.setDOM(*listDOM_);
+    exporter.setListFile(currentFilePath_);
     exporter.showModal();
 }
 
@@ -626,15 +617,12 @@ void frmMain::writeRecoveryCopy() {
     if (!listIsChanged_ || !listDOM_ || currentFilePath_.isEmpty()) {
         return;
     }
-    try {
-        context_.recovery.write(currentFilePath_, *listDOM_);
-        recoveryFailureShown_ = false;
-    } catch (const std::exception& error) {
-        if (!recoveryFailureShown_) {
-            recoveryFailureShown_ = true;
-            context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
-        }
+    const std::optional<QString> failure =
+        failureOf([&] { context_.recovery.write(currentFilePath_, *listDOM_); });
+    if (failure && !recoveryFailureShown_) {
+        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + *failure);
     }
+    recoveryFailureShown_ = failure.has_value();
 }
 
 void frmMain::offerRecoveryCopy() {
@@ -651,10 +639,8 @@ void frmMain::offerRecoveryCopy() {
 
 frmMain::CopyOffer frmMain::offerCopy(const RecoveryCopy& copy) {
     xml::Document recovered;
-    try {
-        recovered = context_.recovery.read(copy);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
+    if (!runReported(QStringLiteral("XML-Read-Error: "), context_.messages,
+                     [&] { recovered = context_.recovery.read(copy); })) {
         return CopyOffer::Unreadable;
     }
     if (!context_.messages.askYesNo(restoreQuestion(copy, context_.clock), QStringLiteral("Restore"))) {
@@ -668,12 +654,9 @@ frmMain::CopyOffer frmMain::offerCopy(const RecoveryCopy& copy) {
 void frmMain::showRecoveredList(const QString& listPath, const xml::Document& recovered) {
     const BusyScope busy(busy_);
     listDOM_ = recovered;
-    try {
-        // The list file itself is written only when the user saves; the copy stays until then.
-        listIsChanged_ = showList(listPath);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
-    }
+    // The list file itself is written only when the user saves; the copy stays until then.
+    runReported(QStringLiteral("XML-Read-Error: "), context_.messages,
+                [&] { listIsChanged_ = showList(listPath); });
 }
 
 void frmMain::discardRecoveryCopy() {
@@ -691,11 +674,8 @@ void frmMain::removeRecoveryCopy(const QString& listPath) {
     if (listPath.isEmpty()) {
         return;
     }
-    try {
-        context_.recovery.remove(listPath);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
-    }
+    runReported(QStringLiteral("XML-Write-Error: "), context_.messages,
+                [&] { context_.recovery.remove(listPath); });
 }
 
 } // namespace vexo

@@ -1,6 +1,7 @@
 #include "document/RecoveryStore.h"
 
 #include "platform/Clock.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ void makeUserFolder(const QString& path) {
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!QDir().mkdir(path, userOnlyFolder) && !QFileInfo(path).isDir()) {
-        throw xml::XmlError(QStringLiteral("The folder %1 cannot be created.").arg(path));
+        throw FileError(QStringLiteral("The folder %1 cannot be created.").arg(path));
     }
 }
 
@@ -76,7 +77,7 @@ void RecoveryStore::write(const QString& listPath, const xml::Document& document
     document.save(copyPath);
     // A save keeps the permissions of the file it replaces; the first copy gets them here.
     if (!QFile::setPermissions(copyPath, userOnly)) {
-        throw xml::XmlError(QStringLiteral("The file %1 cannot be made private.").arg(copyPath));
+        throw FileError(QStringLiteral("The file %1 cannot be made private.").arg(copyPath));
     }
 }
 
@@ -86,7 +87,7 @@ void RecoveryStore::remove(const QString& listPath) const {
         return;
     }
     if (!copy.remove()) {
-        throw xml::XmlError(
+        throw FileError(
             QStringLiteral("The file %1 cannot be deleted: %2").arg(copy.fileName(), copy.errorString()));
     }
     // Without a copy left, the program leaves nothing behind in the state folder.

@@ -34,10 +34,10 @@ public:
     QString folder() const { return folder_; }
     QString copyPathFor(const QString& listPath) const;
 
-    // Writes the list's copy as a Save writes a list (atomically); throws xml::XmlError.
+    // Writes the list's copy as a Save writes a list (atomically); throws Error.
     void write(const QString& listPath, const xml::Document& document) const;
     // Deletes the list's copy if there is one, and the folders that this leaves empty; throws
-    // xml::XmlError when a copy stays.
+    // FileError when a copy stays.
     void remove(const QString& listPath) const;
 
     // The list's copy when it is newer than the list file or the list file is gone.

@@ -156,8 +156,6 @@ struct DocumentData {
     QString lastError;
 };
 
-XmlError::XmlError(const QString& description) : std::runtime_error(description.toUtf8().toStdString()) {}
-
 // ---- Node -------------------------------------------------------------------------------
 
 Node::Node(std::shared_ptr<DocumentData> doc, _xmlNode* node) : doc_(std::move(doc)), node_(node) {}
@@ -463,23 +461,23 @@ bool Document::load(const QString& path) {
     try {
         const QFileInfo info(path);
         if (!info.exists()) {
-            throw XmlError(QStringLiteral("The file %1 does not exist.").arg(path));
+            throw FileError(QStringLiteral("The file %1 does not exist.").arg(path));
         }
         if (!info.isFile()) {
-            throw XmlError(QStringLiteral("%1 is not a file.").arg(path));
+            throw FileError(QStringLiteral("%1 is not a file.").arg(path));
         }
         if (info.size() > maxListFileSize) {
-            throw XmlError(QStringLiteral("The file %1 is larger than %2 MiB.")
-                               .arg(path)
-                               .arg(maxListFileSize / (1024 * 1024)));
+            throw FileError(QStringLiteral("The file %1 is larger than %2 MiB.")
+                                .arg(path)
+                                .arg(maxListFileSize / (1024 * 1024)));
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            throw XmlError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
+            throw FileError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
         }
         loadXml(file.readAll());
         return true;
-    } catch (const XmlError& error) {
+    } catch (const Error& error) {
         data_->replace(xmlNewDoc(BAD_CAST "1.0"));
         data_->lastError = error.description();
         return false;

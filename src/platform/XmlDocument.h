@@ -1,23 +1,23 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 struct _xmlNode;
 
 namespace vexo::xml {
 
-// Every failure of the document layer; what() is a readable description (UTF-8).
-class XmlError : public std::runtime_error {
+// Every failure of the document layer but its file's reading and writing (FileError).
+class XmlError : public Error {
 public:
-    explicit XmlError(const QString& description);
-    QString description() const { return QString::fromUtf8(what()); }
+    using Error::Error;
 };
 
 struct DocumentData;
