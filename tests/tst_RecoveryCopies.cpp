@@ -52,9 +52,19 @@ protected:
         xml::Document document;
         document.loadXml(listXml(taskXml(task)));
         test.recovery.write(listPath, document);
-        QFile list(listPath);
-        ASSERT_TRUE(list.open(QIODevice::ReadWrite));
-        list.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFile::FileModificationTime);
+        makeOlder(listPath, 600);
+    }
+    static void makeOlder(const QString& path, int seconds) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFile::FileModificationTime));
+    }
+    // Start-up after a crash: the one question is answered so.
+    void startAfterCrash(frmMain& window, MessageAnswer answer) {
+        test.messages.expect(answer);
+        window.offerRecoveryCopy();
+        ASSERT_EQ(test.messages.shown().size(), 1u);
     }
     QString question(const QString& listPath) const {
         return restoreQuestion(*test.recovery.pendingCopyFor(listPath), test.clock);
@@ -184,9 +194,7 @@ TEST_F(RecoveryCopyTest, YesAtStartUpOpensTheListWithTheRecoveredTextMarkedChang
     leaveCrashCopy(path, "typed before the crash");
     const QByteArray listBefore = readFile(path);
     frmMain window(context);
-    test.messages.expect(MessageAnswer::Yes);
-    window.offerRecoveryCopy();
-    ASSERT_EQ(test.messages.shown().size(), 1u);
+    startAfterCrash(window, MessageAnswer::Yes);
     const MessageBoxRequest& asked = test.messages.shown().at(0);
     EXPECT_EQ(asked.text,
               "Unsaved changes of " + path + " from " +
@@ -213,8 +221,7 @@ TEST_F(RecoveryCopyTest, NoAtStartUpDeletesTheCopyAndOpensNothing) {
     leaveCrashCopy(path, "typed");
     const QByteArray listBefore = readFile(path);
     frmMain window(context);
-    test.messages.expect(MessageAnswer::No);
-    window.offerRecoveryCopy();
+    startAfterCrash(window, MessageAnswer::No);
     EXPECT_FALSE(hasCopy(path));
     EXPECT_FALSE(window.listDOM());
     EXPECT_EQ(pathBox(window), "List not loaded");
@@ -225,9 +232,7 @@ TEST_F(RecoveryCopyTest, StartUpOffersTheNewestCopyOnly) {
     const QString older = test.path("older.xml"), newer = test.path("newer.xml");
     leaveCrashCopy(older, "o");
     leaveCrashCopy(newer, "n");
-    QFile copy(test.recovery.copyPathFor(older));
-    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
-    copy.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFile::FileModificationTime);
+    makeOlder(test.recovery.copyPathFor(older), 60);
     frmMain window(context);
     test.messages.expect(MessageAnswer::Yes);
     window.offerRecoveryCopy();
@@ -263,9 +268,7 @@ TEST_F(RecoveryCopyTest, AnUnreadableCopyIsReportedAndKeptAndTheNextOneIsOffered
     leaveCrashCopy(broken, "x");
     const QString brokenCopy = test.recovery.copyPathFor(broken);
     writeFile(brokenCopy, "<VexoTaskList><TASKS><TASK>");
-    QFile copy(test.recovery.copyPathFor(fine));
-    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
-    copy.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFile::FileModificationTime);
+    makeOlder(test.recovery.copyPathFor(fine), 60);
     const QString fineQuestion = question(fine);
     frmMain window(context);
     test.messages.expect(MessageAnswer::Ok);
