@@ -86,7 +86,7 @@ void frmSplash::createControls() {
         control->setTabChangesFocus(true);
         return control;
     };
-    auto pictureBox = [this](auto* control, const char* name, QRect geometry, std::int32_t color) {
+    auto pictureBox = [](auto* control, const char* name, QRect geometry, std::int32_t color) {
         control->setObjectName(QString::fromLatin1(name));
         control->setGeometry(geometry);
         control->setAutoFillBackground(true);

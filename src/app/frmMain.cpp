@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 
+#include "about/LicenseText.h"
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
 #include "app/ToolbarButton.h"
@@ -525,6 +526,7 @@ void frmMain::showExport() {
 void frmMain::showAbout() {
     frmSplash about(context_.program, this);
     about.setBackColor(aboutBackground);
+    about.setLicenseText(licenseText);
     about.showModal();
 }
 

@@ -1,5 +1,6 @@
 #include "export/ExportCommand.h"
 
+#include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
@@ -41,34 +42,6 @@ public:
 
 private:
     std::ostream& err_;
-};
-
-// The board build without a board: the same walk, stamps and checks, and the same binding of
-// the category table; it notes shown tasks of class DELETE, which the program removes at once.
-class HeadlessBoard : public BoardBuildTarget {
-public:
-    explicit HeadlessBoard(CategoryTable& categories) : categories_(categories) {}
-
-    void bindDocument(const xml::Document& listDOM) override { categories_.setCategoriesDOMElement(listDOM); }
-    void clearBoard() override { deletedTaskShown_ = false; }
-    void showTitle(const xml::Node&) override {}
-    bool addEntry() override { return true; }
-    void setTaskDOMElement(const xml::Node&) override {}
-    void setClass(const QString& classText) override {
-        TaskClasses::classIndex(classText); // an empty class fails the build, as on the board
-        deletedTaskShown_ = deletedTaskShown_ || classText == u"F";
-    }
-    void setCategory(const QString&) override {}
-    void setDescription(const QString&) override {}
-    void setAsNotChanged() override {}
-    void setHiddenTasksMet(bool) override {}
-    void showNoTasks() override {}
-
-    bool deletedTaskShown() const { return deletedTaskShown_; }
-
-private:
-    CategoryTable& categories_;
-    bool deletedTaskShown_ = false;
 };
 
 struct Arguments {

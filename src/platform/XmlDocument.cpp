@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/XmlParser.h"
+#include "platform/XmlText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,14 +23,6 @@ xmlNodePtr existing(xmlNodePtr node) {
         throw XmlError(QStringLiteral("Object variable not set: the node does not exist."));
     }
     return node;
-}
-
-const xmlChar* utf8(const QByteArray& bytes) {
-    return reinterpret_cast<const xmlChar*>(bytes.constData());
-}
-
-QString fromXml(const xmlChar* text) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(text));
 }
 
 QString takeXml(xmlChar* text) {
@@ -130,7 +123,7 @@ void link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr reference) {
 } // namespace
 
 struct DocumentData {
-    DocumentData() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
+    DocumentData() : doc(xmlNewDoc(xmlText("1.0"))) {}
     ~DocumentData() { release(); }
     DocumentData(const DocumentData&) = delete;
     DocumentData& operator=(const DocumentData&) = delete;
@@ -478,7 +471,7 @@ bool Document::load(const QString& path) {
         loadXml(file.readAll());
         return true;
     } catch (const Error& error) {
-        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
+        data_->replace(xmlNewDoc(xmlText("1.0")));
         data_->lastError = error.description();
         return false;
     }
@@ -493,7 +486,7 @@ void Document::loadXml(const QByteArray& bytes) {
     try {
         parsed = parseListBytes(bytes);
     } catch (const XmlError&) {
-        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
+        data_->replace(xmlNewDoc(xmlText("1.0")));
         throw;
     }
     data_->replace(parsed);
