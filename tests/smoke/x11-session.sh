@@ -48,11 +48,16 @@ x11_wait_window() {
 # fails unless it exits with status 0.
 x11_close_and_wait() {
   /usr/bin/python3 "$x11_here/close_window.py" "$1" || x11_fail "could not ask the window to close"
-  for _ in $(seq 200); do
+  # A sanitizer build checks for leaks on its way out, which takes a while on a busy machine.
+  for _ in $(seq 600); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$app_pid" 2>/dev/null && x11_fail "the program is still running after its window was closed"
+  if kill -0 "$app_pid" 2>/dev/null; then
+    local shown
+    shown=$(xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | paste -sd '|' || true)
+    x11_fail "the program is still running after its window was closed (windows shown: $shown)"
+  fi
   local status=0
   wait "$app_pid" || status=$?
   app_pid=''
