@@ -3,6 +3,7 @@
 #include "support/BoardFixtures.h"
 #include "support/DialogDriver.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TaskListFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -308,6 +309,7 @@ TEST_F(FileCommandTest, ClosingBeforeAnyListAsksNothing) {
 struct UnmarkedChange {
     const char* name;
     std::function<void(frmMain&)> make;
+    QByteArray tasks = shownTasks(2);
 };
 
 void PrintTo(const UnmarkedChange& c, std::ostream* out) {
@@ -349,11 +351,34 @@ void hideEveryTaskWithTheFilter(frmMain& window) {
     ASSERT_EQ(window.entryCount(), 0);
 }
 
+// Both tasks of hiddenTasksBThenA are hidden: the board shows none, so its build marks nothing.
+void sortWhileEveryTaskIsHidden(frmMain& window) {
+    ASSERT_EQ(window.entryCount(), 0);
+    whileModal(
+        "frmSort", [&] { QTest::mouseClick(window.findChild<QPushButton*>("cmdSort"), Qt::LeftButton); },
+        [](QWidget& dialog) {
+            test::click(dialog, "opt(0)");
+            test::click(dialog, "opt2(1)");
+            test::click(dialog, "cmdOK");
+        });
+    const QByteArray sorted = window.listDOM()->serialize();
+    EXPECT_LT(sorted.indexOf("<Class>A</Class>"), sorted.indexOf("<Class>B</Class>"));
+}
+
+QByteArray hiddenTasksBThenA() {
+    TaskSpec b;
+    b.taskClass = "B";
+    b.isVisible = "0";
+    TaskSpec a = b;
+    a.taskClass = "A";
+    return taskXml(b) + taskXml(a);
+}
+
 class UnmarkedChanges : public FileCommandTest, public ::testing::WithParamInterface<UnmarkedChange> {};
 
 TEST_P(UnmarkedChanges, MarkTheListChangedSoClosingAsksFirst) {
-    const QString path =
-        writeFile(test.path("list.xml"), listXml(shownTasks(2), categoryXml("id1", "Work", 0, 0x00FFFFFF)));
+    const QString path = writeFile(test.path("list.xml"),
+                                   listXml(GetParam().tasks, categoryXml("id1", "Work", 0, 0x00FFFFFF)));
     frmMain window(context);
     window.show();
     window.loadListFile(path);
@@ -369,12 +394,15 @@ TEST_P(UnmarkedChanges, MarkTheListChangedSoClosingAsksFirst) {
     EXPECT_EQ(test.messages.shown().at(0).buttons, MessageButtons::YesNo);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnmarkedChanges,
-    ::testing::Values(UnmarkedChange{"ListTitleEdited", editTitle},
-                      UnmarkedChange{"CategoryRenamed", renameCategoryInTheEditor},
-                      UnmarkedChange{"FilterHidesEveryTask", hideEveryTaskWithTheFilter}),
-    [](const ::testing::TestParamInfo<UnmarkedChange>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, UnmarkedChanges,
+                         ::testing::Values(UnmarkedChange{"ListTitleEdited", editTitle},
+                                           UnmarkedChange{"CategoryRenamed", renameCategoryInTheEditor},
+                                           UnmarkedChange{"FilterHidesEveryTask", hideEveryTaskWithTheFilter},
+                                           UnmarkedChange{"SortWhileEveryTaskIsHidden",
+                                                          sortWhileEveryTaskIsHidden, hiddenTasksBThenA()}),
+                         [](const ::testing::TestParamInfo<UnmarkedChange>& info) {
+                             return info.param.name;
+                         });
 
 // The same dialogs without a change: nothing to save, so closing asks nothing.
 TEST_F(FileCommandTest, DialogsThatChangeNothingLeaveTheListUnchanged) {
@@ -416,7 +444,9 @@ TEST_F(FileCommandTest, OpeningAndSavingWithoutAnEditKeepsEveryTextByteForByte) 
     EXPECT_EQ(window.entry(1).getDescription(), "a\r\nb");
     click(window, "cmdSaveXML");
     EXPECT_TRUE(test.messages.shown().empty());
-    EXPECT_EQ(readFile(path), untouched.serialize());
+    // The tasks have their identifiers now, given on opening as the creation stamps are.
+    EXPECT_EQ(test::identifiersOf(readFile(path)).size(), 10);
+    EXPECT_EQ(test::withoutIdentifiers(readFile(path)), untouched.serialize());
 }
 
 } // namespace

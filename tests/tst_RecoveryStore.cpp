@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace vexo;
@@ -196,19 +195,6 @@ TEST_F(RecoveryStoreTest, TheQuestionNamesTheListAndWhenTheCopyWasWritten) {
                             QDateTime(QDate(2026, 12, 22), QTime(7, 5, 30))};
     EXPECT_EQ(restoreQuestion(copy, test.clock),
               "Unsaved changes of /home/anna/list.xml from 22.12.2026 07:05 were found. Restore them?");
-}
-
-TEST(ShortDateWithFullYear, TheLocalesShortFormatKeepsItsOrderWithFourYearDigits) {
-    const QDate date(2026, 3, 4);
-    const struct {
-        const char* locale;
-        const char* shown;
-    } cases[] = {
-        {"en_US", "3/4/2026"}, {"de_DE", "04.03.2026"}, {"en_GB", "04/03/2026"}, {"sv_SE", "2026-03-04"}};
-    for (const auto& c : cases) {
-        const QLocale locale(QString::fromLatin1(c.locale));
-        EXPECT_EQ(locale.toString(date, shortDateFormatWithFullYear(locale)), c.shown) << c.locale;
-    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "document/mdStringMask.h"
 #include "platform/XmlDocument.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TaskListFixture.h"
 #include "support/TestDoubles.h"
 
 #include <QDir>
@@ -207,9 +208,10 @@ TEST(TaskListDocument, NewTaskTemplate) {
     t.clock.date = QDate(2008, 12, 31);
     xml::Document document = createListFile(t.path("list.xml"), t.messages);
     createTaskElement(document, t.clock);
-    EXPECT_TRUE(document.serialize().contains(
-        "<TASKS><TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>20081231</CDate><Description/>"
-        "<isVisible>1</isVisible></TASK></TASKS>"));
+    EXPECT_TRUE(test::withoutIdentifiers(document.serialize())
+                    .contains("<TASKS><TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>20081231</"
+                              "CDate><Description/>"
+                              "<isVisible>1</isVisible></TASK></TASKS>"));
 }
 
 TEST(StringMask, LineBreakCoding) {

@@ -2,6 +2,7 @@
 #include "board/vTodoEntry.h"
 #include "platform/Twips.h"
 #include "support/BoardFixtures.h"
+#include "support/TaskListFixture.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -294,6 +295,7 @@ TEST_F(MainWindowTest, TasksWithoutStampGetNumberedBuildStamps) {
     EXPECT_TRUE(saved.contains("<CDate>20010101</CDate>"));
     EXPECT_TRUE(saved.contains("<CDate>20080209140509_0002</CDate>"));
     EXPECT_FALSE(saved.contains("_0003"));
+    EXPECT_EQ(test::identifiersOf(saved).size(), 3); // given at the same time, also unmarked
 }
 
 TEST_F(MainWindowTest, MoreThanTwoHundredShownTasksGiveExactlyTwoHundredEntries) {
@@ -317,7 +319,7 @@ TEST_F(MainWindowTest, MoreThanTwoHundredShownTasksGiveExactlyTwoHundredEntries)
     EXPECT_EQ(test.messages.shown().size(), 1u);
     EXPECT_EQ(window.entryCount(), 200);
     EXPECT_EQ(window.entry(200).getDescription(), "Task 200");
-    EXPECT_EQ(window.listDOM()->serialize().count("<TASK>"), 204);
+    EXPECT_EQ(window.listDOM()->serialize().count("<TASK UID="), 204);
 }
 
 TEST_F(MainWindowTest, TitleEditsGoIntoTheDocumentAndMarkAChange) {
@@ -342,9 +344,11 @@ TEST_F(MainWindowTest, AddTaskAppendsAFocusedEntryAndMarksTheListChanged) {
     EXPECT_EQ(window.entry(2).getDescription(), "");
     EXPECT_EQ(window.entry(2).getClass(), "A");
     EXPECT_TRUE(window.entry(2).panel()->findChild<QTextEdit*>("txtSubject")->hasFocus());
-    EXPECT_TRUE(window.listDOM()->serialize().contains(
+    const QByteArray saved = window.listDOM()->serialize();
+    EXPECT_TRUE(test::withoutIdentifiers(saved).contains(
         "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>200829</CDate><Description/>"
         "<isVisible>1</isVisible></TASK></TASKS>"));
+    EXPECT_EQ(test::identifiersOf(saved).size(), 2);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "document/BoardBuildWalk.h"
 
+#include "document/TaskIdentity.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "platform/Clock.h"
@@ -19,15 +20,15 @@ void stampIfMissing(const xml::Document& listDOM, const xml::Node& task, const C
     stamp.setText(buildStamp(date, time, counter));
 }
 
-void fillEntry(const xml::Node& task, BoardBuildTarget& target) {
+} // namespace
+
+void fillBoardEntry(const xml::Node& task, BoardBuildTarget& target) {
     target.setTaskDOMElement(task);
     target.setClass(task.requireChild(tags::taskClass).text());
     target.setCategory(task.requireChild(tags::categoryId).text());
     target.setDescription(mdStringMask::unmaskLineBreaks(task.requireChild(tags::description).text()));
     target.setAsNotChanged();
 }
-
-} // namespace
 
 void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target) {
     const xml::Node root = listDOM.requireChild(tags::root);
@@ -43,17 +44,21 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
     const xml::Node tasks = tasksElements.front();
     bool hiddenMet = false;
     bool boardFull = false;
+    TaskIdentity::Assigner identities;
+    int number = 0;
     for (xml::Node task = tasks.firstChild(); task; task = task.nextSibling()) {
         if (!task.isElement()) {
             throw xml::XmlError(QStringLiteral("TASKS holds a node that is not a task element."));
         }
+        // Before the stamp, so that a derived identifier depends on the file alone.
+        identities.assign(task, ++number);
         stampIfMissing(listDOM, task, clock, stampCounter);
         if (task.requireChild(tags::isVisible).text() != QStringLiteral("1")) {
             hiddenMet = true;
         } else if (!boardFull) {
             boardFull = !target.addEntry();
             if (!boardFull) {
-                fillEntry(task, target);
+                fillBoardEntry(task, target);
             }
         }
         target.setHiddenTasksMet(hiddenMet);

@@ -1,5 +1,6 @@
 #include "document/TaskListDocument.h"
 
+#include "document/TaskIdentity.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
@@ -51,6 +52,7 @@ xml::Node tasksElement(const xml::Document& listDOM) {
 
 void createTaskElement(const xml::Document& listDOM, const Clock& clock) {
     xml::Node task = tasksElement(listDOM).appendChild(listDOM.createElement(tags::task));
+    task.setAttribute(TaskIdentity::attribute, TaskIdentity::newIdentifier());
     appendElement(listDOM, task, tags::taskClass, QStringLiteral("A"));
     appendElement(listDOM, task, tags::categoryId, QStringLiteral("id0"));
     appendElement(listDOM, task, tags::creationDate, newTaskStamp(clock.currentDate()));

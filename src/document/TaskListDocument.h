@@ -35,8 +35,8 @@ QString buildStamp(const QDate& date, const QTime& time, int counter);
 // returned either way.
 xml::Document createListFile(const QString& path, MessageBoxService& messages);
 
-// Appends the new-task template to TASKS: Class "A", CategoryID "id0", CDate, empty
-// Description, isVisible "1".
+// Appends the new-task template to TASKS: a new identifier (TaskIdentity), Class "A",
+// CategoryID "id0", CDate, empty Description, isVisible "1".
 void createTaskElement(const xml::Document& listDOM, const Clock& clock);
 
 // The first TASKS element under the root (throws XmlError naming what is missing).

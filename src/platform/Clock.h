@@ -2,8 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 #include <QString>
+
+class QLocale;
 
 namespace vexo {
 
@@ -18,6 +19,10 @@ public:
     virtual QString shortDateTime(const QDateTime& moment) const;
 };
 
+// A date in the locale's short date format, but with the year in four digits, as the desktop
+// the forms were made for shows it: a German locale gives 22.12.2026, not 22.12.26.
+QString shortDateWithFullYear(const QLocale& locale, const QDate& date);
+
 class SystemClock : public Clock {
 public:
     QDate currentDate() const override;
@@ -25,8 +30,5 @@ public:
     QString shortDate(const QDate& date) const override;
     QString shortDateTime(const QDateTime& moment) const override;
 };
-
-// The locale's short date format, with the year widened to four digits where it has two.
-QString shortDateFormatWithFullYear(const QLocale& locale);
 
 } // namespace vexo

@@ -438,6 +438,20 @@ QByteArrayView ChildTextReader::requireText(std::size_t i) {
     return copies_[i];
 }
 
+QByteArrayView ChildTextReader::attributeText(const char* name) {
+    xmlAttrPtr attribute = xmlHasProp(element_, reinterpret_cast<const xmlChar*>(name));
+    if (attribute == nullptr || attribute->children == nullptr) {
+        return {};
+    }
+    if (attribute->children == attribute->last && attribute->children->type == XML_TEXT_NODE) {
+        return QByteArrayView(reinterpret_cast<const char*>(attribute->children->content));
+    }
+    xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute));
+    attributeCopy_ = QByteArray(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return attributeCopy_;
+}
+
 // ---- Document -----------------------------------------------------------------------------
 
 Document::Document() {

@@ -129,6 +129,8 @@ public:
     void read(NodeView element);
     // The text of the child named names[i]; a missing child is an XmlError naming it.
     QByteArrayView requireText(std::size_t i);
+    // The value of the element's attribute of that name; empty when it has none.
+    QByteArrayView attributeText(const char* name);
 
 private:
     // The index of that name in names_, or names_.size() for a name not wanted.
@@ -138,6 +140,7 @@ private:
     std::vector<const unsigned char*> interned_;
     std::vector<_xmlNode*> found_;
     std::vector<QByteArray> copies_;
+    QByteArray attributeCopy_;
     _xmlNode* element_ = nullptr;
 };
 

@@ -40,7 +40,7 @@ crash_after_typing() {
   xdotool windowfocus --sync "$window"
   click "$window" "${add_task[@]}"
   # The new task is a change too: once its copy is there, the task's text box has the focus.
-  wait_for_copy_holding '<TASK>' || x11_fail "no recovery copy after Add Task"
+  wait_for_copy_holding '<Class>' || x11_fail "no recovery copy after Add Task"
   xdotool type --delay 20 "$typed"
   wait_for_copy_holding "$typed" || x11_fail "no recovery copy holds the typed text"
   [ "$(stat -c %a "$recovery"/*.recovery.xml)" = 600 ] || x11_fail "the recovery copy is readable by others"
