@@ -83,6 +83,8 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
         format.write(listDOM, out.filePath(QStringLiteral("list.") + format.extension.toString()),
                      {categories, classes, clock, messages});
     }
+    findExportFormat(QStringLiteral("ical"))
+        ->write(listDOM, out.filePath(QStringLiteral("list.ical")), {categories, classes, clock, messages});
     tolerate([&] { listDOM.save(out.filePath(QStringLiteral("list.xml"))); });
 }
 
