@@ -1,5 +1,6 @@
 #include "ListFilePipeline.h"
 
+#include "board/BoardLayout.h"
 #include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
@@ -37,11 +38,7 @@ public:
     using HeadlessBoard::HeadlessBoard;
 
     void showTitle(const xml::Node& title) override { title.text(); }
-    bool addEntry() override { return ++entries_ <= 200; }
     void setCategory(const QString& id) override { categories().getParamByCategoryID(id); }
-
-private:
-    int entries_ = 0;
 };
 
 template <typename Step> void tolerate(Step step) {
@@ -64,7 +61,10 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
 
     ReadingBoard board(categories);
     tolerate([&] { walkBoardBuild(listDOM, clock, board); });
-    tolerate([&] { Housekeeping::removeFirstDeletedTask(listDOM); });
+    tolerate([&] {
+        Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
+        Housekeeping::removeFirstDeletedTask(listDOM);
+    });
     tolerate([&] {
         categories.setCategoriesDOMElement(listDOM);
         categories.readCategories();

@@ -309,6 +309,7 @@ TEST_F(FileCommandTest, ClosingBeforeAnyListAsksNothing) {
 struct UnmarkedChange {
     const char* name;
     std::function<void(frmMain&)> make;
+    QByteArray tasks = shownTasks(2);
 };
 
 void PrintTo(const UnmarkedChange& c, std::ostream* out) {
@@ -350,11 +351,34 @@ void hideEveryTaskWithTheFilter(frmMain& window) {
     ASSERT_EQ(window.entryCount(), 0);
 }
 
+// Both tasks of hiddenTasksBThenA are hidden: the board shows none, so its build marks nothing.
+void sortWhileEveryTaskIsHidden(frmMain& window) {
+    ASSERT_EQ(window.entryCount(), 0);
+    whileModal(
+        "frmSort", [&] { QTest::mouseClick(window.findChild<QPushButton*>("cmdSort"), Qt::LeftButton); },
+        [](QWidget& dialog) {
+            test::click(dialog, "opt(0)");
+            test::click(dialog, "opt2(1)");
+            test::click(dialog, "cmdOK");
+        });
+    const QByteArray sorted = window.listDOM()->serialize();
+    EXPECT_LT(sorted.indexOf("<Class>A</Class>"), sorted.indexOf("<Class>B</Class>"));
+}
+
+QByteArray hiddenTasksBThenA() {
+    TaskSpec b;
+    b.taskClass = "B";
+    b.isVisible = "0";
+    TaskSpec a = b;
+    a.taskClass = "A";
+    return taskXml(b) + taskXml(a);
+}
+
 class UnmarkedChanges : public FileCommandTest, public ::testing::WithParamInterface<UnmarkedChange> {};
 
 TEST_P(UnmarkedChanges, MarkTheListChangedSoClosingAsksFirst) {
-    const QString path =
-        writeFile(test.path("list.xml"), listXml(shownTasks(2), categoryXml("id1", "Work", 0, 0x00FFFFFF)));
+    const QString path = writeFile(test.path("list.xml"),
+                                   listXml(GetParam().tasks, categoryXml("id1", "Work", 0, 0x00FFFFFF)));
     frmMain window(context);
     window.show();
     window.loadListFile(path);
@@ -370,12 +394,15 @@ TEST_P(UnmarkedChanges, MarkTheListChangedSoClosingAsksFirst) {
     EXPECT_EQ(test.messages.shown().at(0).buttons, MessageButtons::YesNo);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnmarkedChanges,
-    ::testing::Values(UnmarkedChange{"ListTitleEdited", editTitle},
-                      UnmarkedChange{"CategoryRenamed", renameCategoryInTheEditor},
-                      UnmarkedChange{"FilterHidesEveryTask", hideEveryTaskWithTheFilter}),
-    [](const ::testing::TestParamInfo<UnmarkedChange>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, UnmarkedChanges,
+                         ::testing::Values(UnmarkedChange{"ListTitleEdited", editTitle},
+                                           UnmarkedChange{"CategoryRenamed", renameCategoryInTheEditor},
+                                           UnmarkedChange{"FilterHidesEveryTask", hideEveryTaskWithTheFilter},
+                                           UnmarkedChange{"SortWhileEveryTaskIsHidden",
+                                                          sortWhileEveryTaskIsHidden, hiddenTasksBThenA()}),
+                         [](const ::testing::TestParamInfo<UnmarkedChange>& info) {
+                             return info.param.name;
+                         });
 
 // The same dialogs without a change: nothing to save, so closing asks nothing.
 TEST_F(FileCommandTest, DialogsThatChangeNothingLeaveTheListUnchanged) {

@@ -53,7 +53,9 @@ xml::Document generateList(const ListShape& shape) {
         };
         const bool hidden = (shape.hiddenEvery > 0 && i % shape.hiddenEvery == shape.hiddenEvery - 1) ||
                             (shape.shownLimit >= 0 && i >= shape.shownLimit);
-        child("Class", QString(QChar(u'A' + static_cast<int>(random() % 5))));
+        const bool deleted = shape.deleteEvery > 0 && i % shape.deleteEvery == shape.deleteEvery - 1;
+        const QChar taskClass(u'A' + static_cast<int>(random() % 5));
+        child("Class", deleted ? QStringLiteral("F") : QString(taskClass));
         child("CategoryID", QStringLiteral("id%1").arg(random() % (shape.categories + 1)));
         child("CDate", i % 2 == 0 ? QStringLiteral("2008%1%2").arg(1 + random() % 12).arg(1 + random() % 28)
                                   : QStringLiteral("20080209140509_%1").arg(i % 10000, 4, 10, QChar(u'0')));

@@ -20,15 +20,15 @@ void stampIfMissing(const xml::Document& listDOM, const xml::Node& task, const C
     stamp.setText(buildStamp(date, time, counter));
 }
 
-void fillEntry(const xml::Node& task, BoardBuildTarget& target) {
+} // namespace
+
+void fillBoardEntry(const xml::Node& task, BoardBuildTarget& target) {
     target.setTaskDOMElement(task);
     target.setClass(task.requireChild(tags::taskClass).text());
     target.setCategory(task.requireChild(tags::categoryId).text());
     target.setDescription(mdStringMask::unmaskLineBreaks(task.requireChild(tags::description).text()));
     target.setAsNotChanged();
 }
-
-} // namespace
 
 void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target) {
     const xml::Node root = listDOM.requireChild(tags::root);
@@ -58,7 +58,7 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
         } else if (!boardFull) {
             boardFull = !target.addEntry();
             if (!boardFull) {
-                fillEntry(task, target);
+                fillBoardEntry(task, target);
             }
         }
         target.setHiddenTasksMet(hiddenMet);

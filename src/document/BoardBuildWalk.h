@@ -38,4 +38,8 @@ public:
 // document throws (xml::XmlError, std::exception) with what was done so far left in place.
 void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target);
 
+// The fill of the entry just added for a shown task, as the walk does it: a missing Class,
+// CategoryID or Description throws.
+void fillBoardEntry(const xml::Node& task, BoardBuildTarget& target);
+
 } // namespace vexo

@@ -1,5 +1,6 @@
 #include "export/ExportCommand.h"
 
+#include "board/BoardLayout.h"
 #include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
@@ -131,8 +132,8 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     return {};
 }
 
-// Loads the list as Open List does, then lets the housekeeping remove the shown DELETE tasks.
-// False when the load or the build reported a failure.
+} // namespace
+
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
               MessageBoxService& messages) {
     if (!listDOM.load(path)) {
@@ -141,12 +142,13 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
     HeadlessBoard board(categories);
     return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
         walkBoardBuild(listDOM, clock, board);
-        while (board.deletedTaskShown()) {
-            Housekeeping::removeFirstDeletedTask(listDOM);
-            walkBoardBuild(listDOM, clock, board);
+        if (board.deletedTaskShown()) {
+            Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
         }
     });
 }
+
+namespace {
 
 // False when the export failed.
 bool exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
