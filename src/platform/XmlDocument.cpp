@@ -257,6 +257,10 @@ NodeView NodeView::nextSibling() const {
     return NodeView(existing(node_)->next);
 }
 
+bool NodeView::isElement() const {
+    return existing(node_)->type == XML_ELEMENT_NODE;
+}
+
 Node Node::parentNode() const {
     return wrap(checked()->parent);
 }
@@ -565,6 +569,10 @@ Node Document::createProcessingInstruction(const QString& target, const QString&
 Node Document::documentElement() const {
     xmlNodePtr root = xmlDocGetRootElement(data_->doc);
     return root == nullptr ? Node() : Node(data_, root);
+}
+
+Node Document::handle(NodeView view) const {
+    return Node(data_, existing(view.node_));
 }
 
 Node Document::selectSingleNode(const QString& name) const {

@@ -34,10 +34,12 @@ public:
 
     NodeView firstChild() const;
     NodeView nextSibling() const;
+    bool isElement() const;
 
 private:
     friend class Node;
     friend class ChildTextReader;
+    friend class Document;
     explicit NodeView(_xmlNode* node) : node_(node) {}
     _xmlNode* node_ = nullptr;
 };
@@ -127,6 +129,8 @@ public:
     ChildTextReader(std::initializer_list<const char*> names);
 
     void read(NodeView element);
+    // Whether the element read has a child named names[i].
+    bool has(std::size_t i) const { return found_.at(i) != nullptr; }
     // The text of the child named names[i]; a missing child is an XmlError naming it.
     QByteArrayView requireText(std::size_t i);
 
@@ -165,6 +169,8 @@ public:
     Node createProcessingInstruction(const QString& target, const QString& data) const;
 
     Node documentElement() const;
+    // A handle to a node of this document seen through a view.
+    Node handle(NodeView view) const;
     Node selectSingleNode(const QString& name) const;
     Node requireChild(const QString& name) const;
     Node firstChild() const;
