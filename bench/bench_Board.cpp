@@ -2,7 +2,7 @@
 // rebuild, which fills the rows of the previous build, and the first build of a window), one
 // typed character in entry 100 of 200 beside a plain insert into a lone text box, and the
 // process's peak memory with that list open beside an empty start.
-#include "app/AppContext.h"
+#include "platform/AppContext.h"
 #include "app/frmMain.h"
 #include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"

@@ -15,8 +15,14 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/sample-list.xml DESTINATION share/doc/vexotodo/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.mime.xml
+        DESTINATION share/mime/packages RENAME org.vexotodo.VexoTODO.xml)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.svg
         DESTINATION share/icons/hicolor/scalable/apps)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/icons/${size}x${size}/org.vexotodo.VexoTODO.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 set(CPACK_PACKAGE_NAME vexotodo)
 set(CPACK_PACKAGE_VENDOR "VexoTODO developers")

@@ -128,6 +128,30 @@ TEST_F(ExportCommandTest, UnreadableListsFailWithTheProgramsMessagesAndWriteNoth
     }
 }
 
+TEST_F(ExportCommandTest, ADashForTheOutputWritesTheSameBytesToStandardOutput) {
+    const QString list = test::writeFile(
+        t.path("list.xml"),
+        test::listXml(test::taskXml({"A", "id0", "café and more</BR>line two", "1", "2008"})));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(t.dir()));
+    for (const char* format : formats) {
+        const QString target = t.path(QStringLiteral("file.") + format);
+        ASSERT_EQ(runCommand({list, "--format", format, "--output", target}).status,
+                  ExportCommand::exitSuccess);
+        const CommandResult piped = runCommand({list, "--format", format, "--output", "-"});
+        EXPECT_EQ(piped.status, ExportCommand::exitSuccess) << format << piped.err;
+        EXPECT_EQ(QByteArray::fromStdString(piped.out), readFile(target)) << format;
+        EXPECT_TRUE(piped.err.empty()) << piped.err;
+        EXPECT_FALSE(QFileInfo::exists(t.path("-"))) << "no file named -";
+    }
+    test::writeFile(t.path("broken.xml"), "<VexoTaskList><Title>x</VexoTaskList>");
+    const CommandResult broken = runCommand({t.path("broken.xml"), "--format", "text", "--output", "-"});
+    QDir::setCurrent(before);
+    EXPECT_EQ(broken.status, ExportCommand::exitFailure);
+    EXPECT_TRUE(broken.out.empty()) << broken.out;
+    EXPECT_NE(broken.err.find("File-Format-Error: "), std::string::npos) << broken.err;
+}
+
 TEST_F(ExportCommandTest, AnUnwritableOutputIsTheWritersFailure) {
     const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::taskXml({})));
     QDir(t.dir()).mkdir("locked");
@@ -165,6 +189,11 @@ TEST_F(ExportCommandTest, BadArgumentsPrintTheUsageAndWriteNothing) {
     const CommandResult help = runCommand({"--help"});
     EXPECT_EQ(help.status, ExportCommand::exitSuccess);
     EXPECT_NE(help.out.find("Usage: vexotodo-export"), std::string::npos);
+    for (const char* version : {"--version", "-v"}) {
+        const CommandResult shown = runCommand({version});
+        EXPECT_EQ(shown.status, ExportCommand::exitSuccess);
+        EXPECT_EQ(shown.out, "vexotodo-export 1.0.1\n");
+    }
     EXPECT_EQ(runCommand({list, "--format=text", "--output=" + target}).status, ExportCommand::exitSuccess);
     EXPECT_TRUE(QFileInfo::exists(target));
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -60,20 +61,59 @@ TEST_F(FileCommandTest, NewListWritesAnEmptyListAndShowsIt) {
     EXPECT_EQ(test.fileDialog.requests().at(0).initDir, "");
 }
 
-TEST_F(FileCommandTest, NewListReplacesAnExistingFileAndKeepsATypedName) {
+TEST_F(FileCommandTest, NewListReplacesAnExistingFile) {
     frmMain window(context);
     window.show();
     const QString existing = writeFile(test.path("old.xml"), listXml(shownTasks(3)));
     test.fileDialog.expectPath(existing);
     click(window, "cmdNew");
     EXPECT_EQ(readFile(existing), emptyListBytes);
+    EXPECT_EQ(window.currentFilePath(), existing);
+}
 
-    const QString bare = test.path("plain");
-    test.fileDialog.expectPath(bare);
-    click(window, "cmdNew");
-    EXPECT_TRUE(QFile::exists(bare));
-    EXPECT_FALSE(QFile::exists(bare + ".xml"));
-    EXPECT_EQ(window.currentFilePath(), bare);
+// The Open dialog lists *.xml files only: a list written without the suffix could not be
+// opened again from it.
+TEST_F(FileCommandTest, NewListAndTheSaveDialogAddTheSuffixToANameWithout) {
+    const struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"plain", "plain.xml"},
+        {"done.xml", "done.xml"},
+        {"notes.txt", "notes.txt"},
+        {"my.lists/plain", "my.lists/plain.xml"},
+    };
+    QDir(test.dir()).mkdir("my.lists");
+    for (const auto& c : cases) {
+        for (const char* command : {"cmdNew", "cmdSaveXML"}) {
+            frmMain window(context);
+            window.show();
+            if (command == std::string("cmdSaveXML")) {
+                const QString gone = writeFile(test.path("gone.xml"), listXml(shownTasks(1)));
+                window.loadListFile(gone);
+                QFile::remove(gone);
+            }
+            const QString typed = test.path(c.typed);
+            const QString written = test.path(c.written);
+            QFile::remove(written);
+            test.fileDialog.expectPath(typed);
+            click(window, command);
+            const std::string label = std::string(command) + ' ' + c.typed;
+            EXPECT_EQ(test.fileDialog.requests().back().defaultSuffix, "xml") << label;
+            EXPECT_TRUE(QFile::exists(written)) << label;
+            EXPECT_EQ(window.currentFilePath(), written) << label;
+            EXPECT_EQ(pathBox(window), written) << label;
+            EXPECT_EQ(test.settings->read("File", "Path", {}), QFileInfo(written).absolutePath() + '/')
+                << label;
+            if (typed != written) {
+                EXPECT_FALSE(QFile::exists(typed)) << label;
+            }
+        }
+    }
+    frmMain window(context);
+    test.fileDialog.expectCancel();
+    click(window, "cmdLoadXML");
+    EXPECT_EQ(test.fileDialog.requests().back().defaultSuffix, "") << "Open takes the name as it is";
 }
 
 TEST_F(FileCommandTest, TheChosenFolderIsRememberedAcrossRuns) {
@@ -204,6 +244,39 @@ TEST_F(FileCommandTest, CtrlSSavesAndCtrlShiftSDoesNothing) {
     QTRY_VERIFY(!window.listIsChanged());
     EXPECT_TRUE(readFile(path).contains("<Description>edited</Description>"));
     EXPECT_EQ(window.entry(1).getDescription(), "edited");
+}
+
+TEST_F(FileCommandTest, CtrlNCtrlOAndCtrlQRunTheirCommandsFromAnywhereInTheWindow) {
+    const QString path = test.path("list.xml");
+    frmMain window(context);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    openEdited(window, path);
+    auto* box = window.entry(1).panel()->findChild<QTextEdit*>("txtSubject");
+    box->setFocus();
+    const struct {
+        Qt::Key key;
+        FileDialogMode mode;
+    } dialogs[] = {{Qt::Key_N, FileDialogMode::Save}, {Qt::Key_O, FileDialogMode::Open}};
+    for (const auto& d : dialogs) {
+        for (QWidget* target : {static_cast<QWidget*>(&window), static_cast<QWidget*>(box)}) {
+            const size_t before = test.fileDialog.requests().size();
+            test.messages.expect(MessageAnswer::No);
+            test.fileDialog.expectCancel();
+            QTest::keyClick(target, d.key, Qt::ControlModifier);
+            ASSERT_EQ(test.fileDialog.requests().size(), before + 1) << d.key;
+            EXPECT_EQ(test.fileDialog.requests().back().mode, d.mode);
+            EXPECT_EQ(test.messages.shown().back().text, "Don't you want to save first?");
+        }
+    }
+    EXPECT_TRUE(window.listIsChanged());
+    test.messages.expect(MessageAnswer::No);
+    QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.listDOM().has_value());
+    EXPECT_TRUE(test.messages.allAnswered());
+    EXPECT_TRUE(test.fileDialog.allAnswered());
 }
 
 TEST_F(FileCommandTest, ClosingAsksOnceAndNoClosesWithoutSaving) {

@@ -181,16 +181,48 @@ TEST(ColorToHTML, WholeTable) {
     }
 }
 
-TEST_F(HtmlExportTest, TextsGoOutAsTheyStandAndForeignCharactersAsReferences) {
-    const QByteArray page = exportList(test::taskList(u"<b>Plan</b> & \"more\""_qs, {{"id1", u"Bü€"_qs}},
+TEST_F(HtmlExportTest, TextsShowAsTypedAndForeignCharactersAsReferences) {
+    const QByteArray page = exportList(test::taskList(u"<b>Plan</b> & \"more\""_qs, {{"id1", u"B<ü>€"_qs}},
                                                       {{"A", "id1", u"ä € 😀 <i>x</i>"_qs}}));
     const QList<QByteArray> lines = test::crlfLines(page);
     ASSERT_EQ(lines.size(), 22);
-    EXPECT_EQ(lines.at(7), titleLine("<b>Plan</b> & \"more\""));
-    EXPECT_TRUE(lines.at(13).contains("\xE4 &#8364; &#128512; <i>x</i></font></td>"))
+    EXPECT_EQ(lines.at(7), titleLine("&lt;b&gt;Plan&lt;/b&gt; &amp; \"more\""));
+    EXPECT_TRUE(lines.at(13).contains("\xE4 &#8364; &#128512; &lt;i&gt;x&lt;/i&gt;</font></td>"))
         << lines.at(13).toStdString();
-    EXPECT_TRUE(lines.at(15).contains(">B\xFC&#8364;</font></div>")) << lines.at(15).toStdString();
+    EXPECT_TRUE(lines.at(15).contains(">B&lt;\xFC&gt;&#8364;</font></div>")) << lines.at(15).toStdString();
     EXPECT_FALSE(page.startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(HtmlExportTest, ADescriptionKeepsItsLineBreakMarkersAndEscapesTheRest) {
+    const std::vector<std::pair<QString, QByteArray>> cases{
+        {"a<b & c", "a&lt;b &amp; c"},
+        {"one</BR>two", "one</BR>two"},
+        {"</BR></BR>", "</BR></BR>"},
+        {"x</br>y", "x&lt;/br&gt;y"},
+        {"<</BR>>", "&lt;</BR>&gt;"},
+        {"</BR", "&lt;/BR"},
+        {"&amp; &lt;", "&amp;amp; &amp;lt;"},
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"plain \"quoted\" text", "plain \"quoted\" text"},
+        {"", ""},
+    };
+    for (const auto& [stored, written] : cases) {
+        SCOPED_TRACE(stored.toStdString());
+        const QList<QByteArray> lines =
+            test::crlfLines(exportList(test::taskList("T", {}, {{"A", "id0", stored}})));
+        ASSERT_EQ(lines.size(), 22);
+        EXPECT_EQ(lines.at(13), "    <td bgcolor=\"#FFFFFF\"><font face=\"Arial, Helvetica, sans-serif\">" +
+                                    written + "</font></td>");
+    }
+}
+
+TEST_F(HtmlExportTest, AClassTextCannotAddMarkup) {
+    t.messages.expect(MessageAnswer::Ok); // "<" is no class letter
+    const QList<QByteArray> lines =
+        test::crlfLines(exportList(test::taskList("T", {}, {{"<i>", "id0", "x"}, {"E", "id0", "y"}})));
+    ASSERT_EQ(lines.size(), 13 + 2 * 9);
+    EXPECT_EQ(cellsOf(lines, 0).classText, "&lt;i&gt;");
+    EXPECT_EQ(cellsOf(lines, 1).classText, "&radic;");
 }
 
 // What a browser's parser makes of the page.
@@ -245,7 +277,7 @@ TEST_F(HtmlExportTest, ABrowsersParserReadsOneRowPerTaskWithItsColours) {
     const xml::Document list =
         test::taskList("T", {{"id1", "Work", 0, 16777215}, {"id2", u"Küche"_qs, 200, 0x00FFC8C8}},
                        {{"A", "id1", "Buy paint</BR>for the door"},
-                        {"E", "id2", "done"},
+                        {"E", "id2", "a<b & <script>c</script>"},
                         {"C", "id2", "hidden", "0"},
                         {"F", "id0", "gone"}});
     const QByteArray bytes = exportList(list);
@@ -258,6 +290,7 @@ TEST_F(HtmlExportTest, ABrowsersParserReadsOneRowPerTaskWithItsColours) {
     ASSERT_NE(page.doc, nullptr);
     EXPECT_EQ(page.fatalErrors, 0);
 
+    EXPECT_EQ(findElement(xmlDocGetRootElement(page.doc.get()), "script"), nullptr);
     xmlNodePtr table = findElement(xmlDocGetRootElement(page.doc.get()), "table");
     ASSERT_NE(table, nullptr);
     const std::vector<xmlNodePtr> rows = elementChildren(table, "tr");
@@ -267,7 +300,7 @@ TEST_F(HtmlExportTest, ABrowsersParserReadsOneRowPerTaskWithItsColours) {
     };
     const std::vector<Expected> expected{
         {"#FF4747", "A", "Buy paintfor the door", "#FFFFFF", "#000000", "Work"},
-        {"#404040", u"√"_qs, "done", "#C8C8FF", "#C80000", u"Küche"_qs},
+        {"#404040", u"√"_qs, "a<b & <script>c</script>", "#C8C8FF", "#C80000", u"Küche"_qs},
         {"#000000", "F", "gone", "#0000C8", "#C8C8FF", "Not assigned"},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {

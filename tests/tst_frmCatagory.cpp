@@ -51,13 +51,12 @@ protected:
 
     // Each opening gets a new dialog, as the main window creates one per opening.
     bool edit(const std::function<void(frmCatagory&)>& steps) {
-        frmCatagory dialog(context, &owner);
+        frmCatagory dialog(t.categories, t.messages, t.colorChooser, &owner);
         return test::whileModal(
             dialog, [&] { dialog.showModal(); }, [&] { steps(dialog); });
     }
 
     test::TestContext t;
-    AppContext context = t.context();
     QWidget owner;
 };
 

@@ -64,8 +64,7 @@ protected:
     }
 
     test::TestContext t;
-    AppContext context = t.context();
-    frmFilter dialog{context, nullptr};
+    frmFilter dialog{t.categories, t.messages, nullptr};
 };
 
 TEST_F(FilterDialog, FirstOpeningHasEverythingSelectedAndOkShowsAll) {

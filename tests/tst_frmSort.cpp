@@ -44,9 +44,8 @@ protected:
     }
 
     test::TestContext t;
-    AppContext context = t.context();
     QWidget owner;
-    frmSort dialog{context, &owner};
+    frmSort dialog{t.messages, &owner};
 };
 
 TEST_F(SortDialog, OpensWithCaptionFramesAndDefaults) {

@@ -16,8 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace vexo {
 namespace {
@@ -64,7 +64,7 @@ class SplashTest : public ::testing::Test {
 protected:
     // A box as the About command makes it.
     std::unique_ptr<frmSplash> makeBox() {
-        auto box = std::make_unique<frmSplash>(app, &owner);
+        auto box = std::make_unique<frmSplash>(ctx.program, &owner);
         box->setBackColor(aboutBackColor);
         return box;
     }
@@ -86,7 +86,6 @@ protected:
     }
 
     test::TestContext ctx;
-    AppContext app = ctx.context();
     Owner owner;
 };
 
@@ -95,7 +94,7 @@ TEST_F(SplashTest, FillsInItsTextsWhenLoaded) {
     // A stamp written now is not what this build compiled in.
     ctx.clock.date = QDate(1990, 1, 1);
     mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
-    frmSplash box(app, nullptr);
+    frmSplash box(ctx.program, nullptr);
     EXPECT_EQ(text(box, "lblProductName"), QStringLiteral("VexoTODO"));
     EXPECT_EQ(text(box, "lblVersion"), QStringLiteral("Version 1.0.12"));
     EXPECT_EQ(text(box, "lblBuild"),
@@ -114,12 +113,12 @@ TEST_F(SplashTest, VersionNumbersAreWrittenPlainly) {
     ctx.program.major = 2;
     ctx.program.minor = 10;
     ctx.program.revision = 0;
-    frmSplash box(app, nullptr);
+    frmSplash box(ctx.program, nullptr);
     EXPECT_EQ(text(box, "lblVersion"), QStringLiteral("Version 2.10.0"));
 }
 
 TEST_F(SplashTest, IsAFramelessPanelOfTheDesignedSize) {
-    frmSplash box(app, &owner);
+    frmSplash box(ctx.program, &owner);
     EXPECT_EQ(box.size(), QSize(toPixels(7380), toPixels(4185)));
     EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(box.windowFlags() & Qt::WindowType_Mask, Qt::Tool) << "not shown in the task bar";
@@ -170,7 +169,7 @@ TEST_F(SplashTest, ShowsTheAboutBackgroundWhileTheIconKeepsItsOwn) {
 }
 
 TEST_F(SplashTest, ForeColorReachesTheLabelsOnly) {
-    frmSplash box(app, &owner);
+    frmSplash box(ctx.program, &owner);
     const QColor textBoxText = control(box, "txtLicense")->palette().color(QPalette::Text);
     box.setForeColor(0x00112233);
     for (const char* name :
@@ -186,7 +185,7 @@ TEST_F(SplashTest, LoadsABackgroundPictureFromBesideTheProgram) {
     QImage picture(10, 10, QImage::Format_RGB32);
     picture.fill(QColor(0, 128, 0));
     ASSERT_TRUE(picture.save(ctx.path(QStringLiteral("back.png"))));
-    frmSplash box(app, &owner);
+    frmSplash box(ctx.program, &owner);
     box.loadBackPic(QStringLiteral("back.png"));
     EXPECT_EQ(pixel(box, {2, 2}), QColor(0, 128, 0));
     EXPECT_EQ(pixel(box, {20, 20}), QColor(192, 192, 255)) << "the picture is not stretched";
@@ -194,7 +193,7 @@ TEST_F(SplashTest, LoadsABackgroundPictureFromBesideTheProgram) {
 
 TEST_F(SplashTest, AMissingOrBrokenBackgroundPictureChangesNothing) {
     test::writeFile(ctx.path(QStringLiteral("broken.png")), "no picture");
-    frmSplash box(app, &owner);
+    frmSplash box(ctx.program, &owner);
     box.setBackColor(aboutBackColor);
     box.loadBackPic(QStringLiteral("missing.png"));
     box.loadBackPic(QStringLiteral("broken.png"));

@@ -1,4 +1,4 @@
-#include "app/mdFiles.h"
+#include "platform/mdFiles.h"
 #include "support/TestDoubles.h"
 
 #include <QDir>

@@ -53,7 +53,8 @@ protected:
     EntryTest() {
         board.resize(700, 600);
         board.show();
-        entry = std::make_unique<vTodoEntry>(context, host, std::make_unique<EntryRow>(&board));
+        entry = std::make_unique<vTodoEntry>(test.categories, test.messages, host,
+                                             std::make_unique<EntryRow>(&board));
         host.entry = entry.get();
         entry->load();
         entry->panel()->show();
@@ -67,7 +68,6 @@ protected:
     QColor background(const char* name) const { return label(name)->palette().color(QPalette::Window); }
 
     TestContext test;
-    AppContext context = test.context();
     RecordingHost host;
     QWidget board;
     std::unique_ptr<vTodoEntry> entry;

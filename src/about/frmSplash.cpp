@@ -63,8 +63,8 @@ bool closesBox(const QKeyEvent& event) {
 
 } // namespace
 
-frmSplash::frmSplash(AppContext& context, QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), context_(context) {
+frmSplash::frmSplash(const ProgramInfo& program, QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), program_(program) {
     setObjectName(QStringLiteral("frmSplash"));
     setFixedSize(toPixels(7380), toPixels(4185));
     setAutoFillBackground(true);
@@ -126,7 +126,7 @@ void frmSplash::load() {
         iconPic_->setPixmap(picture);
         iconPic_->resize(picture.deviceIndependentSize().toSize());
     }
-    const ProgramInfo& program = context_.program;
+    const ProgramInfo& program = program_;
     lblVersion_->setText(QStringLiteral("Version %1.%2.%3")
                              .arg(program.versionMajor())
                              .arg(program.versionMinor())
@@ -154,7 +154,7 @@ void frmSplash::setBackColor(std::int32_t color) {
 }
 
 void frmSplash::loadBackPic(const QString& relativeLink) {
-    const QString path = context_.program.pathBesideExecutable(relativeLink);
+    const QString path = program_.pathBesideExecutable(relativeLink);
     QPixmap picture;
     if (QFileInfo(path).isFile() && picture.load(path)) {
         backPic_ = picture;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/AppContext.h"
-
 #include <QDialog>
 #include <QPixmap>
 #include <array>
@@ -12,13 +10,15 @@ class QPlainTextEdit;
 
 namespace vexo {
 
+class ProgramInfo;
+
 // The About box: a frameless panel with the title, icon, version, build date, the maker and
 // a licence text. Any character key or a click on the red square closes it; it deletes
 // itself when closed, so every showing starts from the designed look.
 class frmSplash : public QDialog {
     Q_OBJECT
 public:
-    frmSplash(AppContext& context, QWidget* owner);
+    frmSplash(const ProgramInfo& program, QWidget* owner);
     Q_DISABLE_COPY_MOVE(frmSplash)
 
     // Text colour of the labels; text boxes and picture boxes keep theirs.
@@ -42,7 +42,7 @@ private:
     void load();
     void centreOnScreen();
 
-    AppContext& context_;
+    const ProgramInfo& program_;
     QLabel* iconPic_ = nullptr;
     QLabel* lblProductName_ = nullptr;
     QLabel* lblVersion_ = nullptr;

@@ -3,28 +3,25 @@
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
 #include "app/ToolbarButton.h"
-#include "app/mdFiles.h"
 #include "board/BoardLayout.h"
-#include "board/EntryRow.h"
-#include "board/Selectors.h"
 #include "board/TaskClasses.h"
 #include "board/TwipsGeometry.h"
-#include "board/vTodoEntry.h"
 #include "categories/CategoryTable.h"
-#include "categories/CategoryViews.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskListDocument.h"
 #include "export/frmExport.h"
 #include "filter_sort/frmFilter.h"
 #include "filter_sort/frmSort.h"
+#include "platform/BusyScope.h"
 #include "platform/ClassesFile.h"
 #include "platform/Clock.h"
 #include "platform/Colors.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
+#include "platform/WidgetLook.h"
+#include "platform/mdFiles.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -32,54 +29,26 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace vexo {
 
 namespace {
 
 const QString listFileFilter = QStringLiteral("Task List (*.xml)|*.xml");
+const QString listFileSuffix = QStringLiteral("xml");
 const QString fileSection = QStringLiteral("File");
 const QString pathKey = QStringLiteral("Path");
 
 constexpr int startWidth = 10575, startHeight = 8865;
 constexpr int buttonWidth = 975, buttonHeight = 795;
-constexpr int areaTop = 1080, areaWidth = 9555;
-constexpr int scrollLeft = 9540, scrollWidth = 435;
-constexpr std::int32_t boardBackground = 0x00FFE0E0;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
 constexpr int ctrlAlone = 2;
 
-// Raises a counter for the lifetime of a scope.
-class BusyScope {
-public:
-    explicit BusyScope(int& counter) : counter_(counter) { ++counter_; }
-    ~BusyScope() { --counter_; }
-    Q_DISABLE_COPY_MOVE(BusyScope)
-
-private:
-    int& counter_;
-};
-
 QString describe(const std::exception& error) {
     return QString::fromUtf8(error.what());
-}
-
-void setBold(QWidget* widget, bool bold) {
-    if (widget->font().bold() == bold) {
-        return;
-    }
-    QFont font = widget->font();
-    font.setBold(bold);
-    widget->setFont(font);
-}
-
-void setBackground(QWidget* widget, QPalette::ColorRole role, std::int32_t color) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, toQColor(color));
-    widget->setPalette(palette);
 }
 
 QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
@@ -103,9 +72,7 @@ frmMain::frmMain(AppContext& context) : context_(context) {
 
 frmMain::~frmMain() {
     wheel_.unhookWheel();
-    popupEntry_ = nullptr;
-    entries_.clear();
-    spareRows_.clear();
+    board_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,21 +115,9 @@ void frmMain::createControls() {
     txtFilePath_->setReadOnly(true);
     txtFilePath_->setGeometry(twipsRect(3420, 840, 6555, 255));
 
-    con_ = new QWidget(this);
-    con_->setObjectName(QStringLiteral("con"));
-    ic_ = new QWidget(con_);
-    ic_->setObjectName(QStringLiteral("ic"));
-    ic_->setAutoFillBackground(true);
-    setBackground(ic_, QPalette::Window, boardBackground);
-    picClassMenu_ = new ClassSelectorPanel(context_.classes, con_);
-    picCategorySelector_ = new CategorySelectorPanel(con_);
-
-    vScroll_ = new QScrollBar(Qt::Vertical, this);
-    vScroll_->setObjectName(QStringLiteral("vScroll"));
-    vScroll_->setRange(0, 200);
-    vScroll_->setPageStep(10);
-    vScroll_->setSingleStep(1);
-    vScroll_->setEnabled(false);
+    BoardHost& host = *this;
+    board_ = std::make_unique<TaskBoard>(*this, host, context_.clock, context_.messages, context_.categories,
+                                         context_.classes);
 
     mainTimer_ = new QTimer(this);
     mainTimer_->setObjectName(QStringLiteral("mainTimer"));
@@ -186,10 +141,15 @@ void frmMain::connectControls() {
     connect(cmdAbout_, &QPushButton::clicked, this, &frmMain::showAbout);
     connect(cmdExit_, &QPushButton::clicked, this, &frmMain::exitProgram);
     connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
-    connect(vScroll_, &QScrollBar::valueChanged, this, &frmMain::onScroll);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
-    connect(picClassMenu_, &ClassSelectorPanel::classChosen, this, &frmMain::chooseClass);
-    connect(picCategorySelector_, &CategorySelectorPanel::categoryChosen, this, &frmMain::chooseCategory);
+    // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), cmdExit_);
+}
+
+void frmMain::addShortcut(const QKeySequence& keys, QPushButton* button) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, button, &QPushButton::click);
 }
 
 void frmMain::load() {
@@ -198,17 +158,14 @@ void frmMain::load() {
     deletedTaskPending_ = false;
     activateControls(false);
     mdCompDateUpdate::updateCompilationDate(context_.program, context_.clock);
-    boardReady_ = false;
     titleElement_ = xml::Node();
-    entries_.clear();
     currentFilePath_.clear();
     context_.categories.setCategoriesDOMElement(std::nullopt);
     // The filter dialog is created on its first opening and then gets the document shown.
     setWindowTitle(applicationTitle);
-    boardReady_ = true;
     applySizeRules();
     resize_components();
-    ic_->setGeometry(0, 0, con_->width(), toPixels(panelHeight_));
+    board_->fitPanelToArea();
     loadClassDescriptions();
     mainTimer_->start();
 }
@@ -236,49 +193,7 @@ void frmMain::activateControls(bool b) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The board
-
-void frmMain::resize_components() {
-    if (!boardReady_ || buildRunning_) {
-        return;
-    }
-    layoutBoard();
-}
-
-void frmMain::layoutBoard() {
-    int y = BoardLayout::firstRowTop;
-    for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
-        entry->autoResize();
-        entry->placeRow(BoardLayout::rowLeft, y);
-        y = entry->rowHeight() + y + BoardLayout::rowGap;
-    }
-    updateScrollRange();
-}
-
-void frmMain::updateScrollRange() {
-    const BoardLayout::ScrollState current{panelTop_, panelHeight_, vScroll_->isEnabled(), vScroll_->value(),
-                                           vScroll_->maximum()};
-    const int lastTop = entries_.empty() ? 0 : entries_.back()->rowTop();
-    const int lastHeight = entries_.empty() ? 0 : entries_.back()->rowHeight();
-    const BoardLayout::ScrollState next =
-        BoardLayout::updateScrollRange(entryCount(), lastTop, lastHeight, areaHeight_, current);
-    panelHeight_ = next.panelHeight;
-    ic_->resize(ic_->width(), toPixels(panelHeight_));
-    if (!next.enabled) {
-        panelTop_ = next.panelTop;
-        ic_->move(0, toPixels(panelTop_));
-        vScroll_->setEnabled(false);
-        vScroll_->setValue(next.value);
-        return;
-    }
-    vScroll_->setMaximum(next.maximum);
-    vScroll_->setEnabled(true);
-}
-
-void frmMain::onScroll(int value) {
-    panelTop_ = BoardLayout::panelTopForValue(panelHeight_, areaHeight_, value, vScroll_->maximum());
-    ic_->move(0, toPixels(panelTop_));
-}
+// The window's size and the board's commands
 
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -306,22 +221,20 @@ void frmMain::applySizeRules() {
     const QScreen* screen = this->screen();
     const int screenHeight = screen ? toTwips(screen->geometry().height()) : 0;
     const BoardLayout::WindowRules rules = BoardLayout::windowRules(
-        toTwips(frameGeometry().height()), isMaximized(), isMinimized(), screenHeight, areaTop);
+        toTwips(frameGeometry().height()), isMaximized(), isMinimized(), screenHeight, TaskBoard::areaTop);
     if (rules.leaveMaximized) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
         move(x(), 0);
     }
     if (rules.layoutArea) {
-        areaHeight_ = rules.areaHeight;
-        con_->setGeometry(twipsRect(0, areaTop, areaWidth, areaHeight_));
-        vScroll_->setGeometry(twipsRect(scrollLeft, areaTop, scrollWidth, areaHeight_));
+        board_->placeArea(rules.areaHeight);
         resize(toPixels(BoardLayout::windowWidth) - frameExtraWidth,
                toPixels(rules.height) - frameExtraHeight);
     } else if (toPixels(rules.height) != frameGeometry().height()) {
         resize(width(), toPixels(rules.height) - frameExtraHeight);
     }
     applyingSizeRules_ = false;
-    updateScrollRange();
+    board_->updateScrollRange();
 }
 
 void frmMain::addTask() {
@@ -335,10 +248,9 @@ void frmMain::addTask() {
         return;
     }
     const bool built = buildBoardFromDOM();
-    vScroll_->setValue(vScroll_->maximum());
-    // A refused entry leaves the newest position bound to another task: nothing to focus.
-    if (built && !entryRefused_ && !entries_.empty()) {
-        entries_.back()->setFocusA();
+    board_->scrollToBottom();
+    if (built) {
+        board_->focusNewestEntry();
     }
 }
 
@@ -379,54 +291,6 @@ void frmMain::focusWindow() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The selectors
-
-void frmMain::viewClassSelector(vTodoEntry& objEntry) {
-    placePopup(picClassMenu_, ClassSelectorPanel::designedLeft, objEntry);
-}
-
-void frmMain::viewCategorySelector(vTodoEntry& objEntry) {
-    placePopup(picCategorySelector_, CategorySelectorPanel::designedLeft, objEntry);
-    // A list without a category table offers none, not those of the list shown before.
-    picCategorySelector_->tree()->clear();
-    try {
-        CategoryViews::dataFromDOM(context_.categories, picCategorySelector_->tree());
-    } catch (const std::exception& error) {
-        picCategorySelector_->hide();
-        context_.messages.showError(QStringLiteral("File-Format-Error: ") + describe(error));
-    }
-}
-
-void frmMain::placePopup(QWidget* popup, int left, const vTodoEntry& objEntry) {
-    popup->show();
-    popup->raise();
-    popupEntry_ = const_cast<vTodoEntry*>(&objEntry);
-    const int top = BoardLayout::popupTop(objEntry.rowTop(), panelTop_, objEntry.rowHeight(),
-                                          toTwips(popup->height()), areaHeight_);
-    popup->move(toPixels(left), toPixels(top));
-}
-
-void frmMain::chooseClass(int index) {
-    picClassMenu_->hide();
-    if (popupEntry_) {
-        popupEntry_->setClass(TaskClasses::letter(index));
-    }
-}
-
-void frmMain::chooseCategory(QTreeWidgetItem* node) {
-    if (popupEntry_ && node) {
-        popupEntry_->setCategoryFromTVNode(*node);
-    }
-    picCategorySelector_->hide();
-}
-
-void frmMain::closePopups() {
-    picClassMenu_->hide();
-    picCategorySelector_->hide();
-    popupEntry_ = nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Loading a list onto the board
 
 void frmMain::loadListFile(const QString& path) {
@@ -455,71 +319,11 @@ void frmMain::loadListFile(const QString& path) {
     }
 }
 
-bool frmMain::buildBoardFromDOM() {
-    const BusyScope busy(busy_);
-    setEnabled(false);
-    buildRunning_ = true;
-    boardCleared_ = false;
-    entryRefused_ = false;
-    QString failure;
-    try {
-        if (!listDOM_) {
-            throw xml::XmlError(QStringLiteral("No task list is open."));
-        }
-        walkBoardBuild(*listDOM_, context_.clock, *this);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    buildRunning_ = false;
-    if (boardCleared_) {
-        // As long as the first row fits into the area, a build shows the board's top.
-        if (!entries_.empty() &&
-            BoardLayout::rowHeightForLines(1) + BoardLayout::rowGap + BoardLayout::boardBottomMargin <
-                areaHeight_) {
-            vScroll_->setValue(0);
-        }
-        layoutBoard();
-    }
-    for (const std::unique_ptr<EntryRow>& spare : spareRows_) {
-        spare->hide();
-    }
-    ic_->show();
-    setEnabled(true);
-    if (!failure.isNull()) {
-        context_.messages.showError(QStringLiteral("File-Format-Error: ") + failure);
-    }
-    return failure.isNull();
-}
-
 void frmMain::bindDocument(const xml::Document& listDOM) {
     context_.categories.setCategoriesDOMElement(listDOM);
     if (filterDialog_) {
         filterDialog_->setDOMObject(listDOM);
     }
-}
-
-void frmMain::clearBoard() {
-    // A pop-up must never write through an entry that this build discards.
-    closePopups();
-    for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
-        if (entry->panel()->isAncestorOf(QApplication::focusWidget())) {
-            setFocus();
-        }
-        spareRows_.push_back(entry->releaseRow());
-    }
-    entries_.clear();
-    boardCleared_ = true;
-}
-
-std::unique_ptr<EntryRow> frmMain::takeRow() {
-    if (spareRows_.empty()) {
-        // New rows are made out of sight and shown together once the board is laid out.
-        ic_->hide();
-        return std::make_unique<EntryRow>(ic_);
-    }
-    std::unique_ptr<EntryRow> row = std::move(spareRows_.back());
-    spareRows_.pop_back();
-    return row;
 }
 
 void frmMain::showTitle(const xml::Node& titleElement) {
@@ -529,50 +333,13 @@ void frmMain::showTitle(const xml::Node& titleElement) {
     settingTitle_ = false;
 }
 
-bool frmMain::addEntry() {
-    if (entryCount() == maxEntries) {
-        entryRefused_ = true;
-        layoutBoard();
-        ic_->show();
-        context_.messages.showError(
-            QStringLiteral("Error: Reached max. number of entries. Max number of entries is %1")
-                .arg(maxEntries));
-        return false;
-    }
-    entries_.push_back(std::make_unique<vTodoEntry>(context_, *this, takeRow()));
-    entries_.back()->load();
-    entries_.back()->panel()->show();
-    resize_components();
-    return true;
-}
-
-void frmMain::setTaskDOMElement(const xml::Node& task) {
-    entries_.back()->setTaskDOMElement(task);
-}
-
-void frmMain::setClass(const QString& classText) {
-    entries_.back()->setClass(classText);
-}
-
-void frmMain::setCategory(const QString& categoryId) {
-    entries_.back()->setCategory(categoryId);
-}
-
-void frmMain::setDescription(const QString& text) {
-    entries_.back()->setDescription(text);
-}
-
-void frmMain::setAsNotChanged() {
-    entries_.back()->setAsNotChanged();
-}
-
 void frmMain::setHiddenTasksMet(bool hidden) {
-    setBold(cmdFilter_, hidden);
+    setBold(*cmdFilter_, hidden);
     filterSignalPending_ = hidden;
 }
 
 void frmMain::showNoTasks() {
-    setBold(cmdFilter_, false);
+    setBold(*cmdFilter_, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -593,9 +360,18 @@ std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const Q
     request.initDir = context_.settings.read(fileSection, pathKey, QString());
     request.filter = listFileFilter;
     request.title = title;
-    const FileDialogResult chosen = context_.fileDialog.show(request);
+    // The Open dialog shows *.xml files only, so a list saved without the suffix would be lost
+    // from sight; the dialog's own overwrite check should see the name that gets written.
+    if (mode == FileDialogMode::Save) {
+        request.defaultSuffix = listFileSuffix;
+    }
+    FileDialogResult chosen = context_.fileDialog.show(request);
     if (chosen.cancelled) {
         return std::nullopt;
+    }
+    if (mode == FileDialogMode::Save && QFileInfo(chosen.fileName).suffix().isEmpty()) {
+        chosen.fileName += u'.' + listFileSuffix;
+        chosen.fileTitle += u'.' + listFileSuffix;
     }
     return chosen;
 }
@@ -629,11 +405,21 @@ void frmMain::openList() {
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Open, QStringLiteral("Open List"));
-    if (!chosen) {
-        return;
+    if (chosen) {
+        openChosenList(*chosen);
     }
-    loadListFile(chosen->fileName);
-    rememberFolder(*chosen);
+}
+
+void frmMain::openGivenList(const QString& path) {
+    askSaveFirst();
+    // The dialog hands over full paths; a relative one must not change meaning later.
+    const QFileInfo file(path);
+    openChosenList({false, file.absoluteFilePath(), file.fileName()});
+}
+
+void frmMain::openChosenList(const FileDialogResult& chosen) {
+    loadListFile(chosen.fileName);
+    rememberFolder(chosen);
 }
 
 void frmMain::saveList() {
@@ -676,7 +462,7 @@ bool frmMain::saveListFile(const QString& path) {
 
 void frmMain::showFilter() {
     if (!filterDialog_) {
-        filterDialog_ = std::make_unique<frmFilter>(context_, this);
+        filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
         filterDialog_->setDOMObject(listDOM_);
     }
     filterDialog_->showModal();
@@ -688,7 +474,7 @@ void frmMain::showFilter() {
 
 void frmMain::showSort() {
     if (!sortDialog_) {
-        sortDialog_ = std::make_unique<frmSort>(context_, this);
+        sortDialog_ = std::make_unique<frmSort>(context_.messages, this);
     }
     if (listDOM_) {
         sortDialog_->setDOM(*listDOM_);
@@ -701,7 +487,7 @@ void frmMain::showSort() {
 }
 
 void frmMain::showCategories() {
-    frmCatagory editor(context_, this);
+    frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
     editor.showModal();
 }
 
@@ -715,7 +501,7 @@ void frmMain::showExport() {
 }
 
 void frmMain::showAbout() {
-    frmSplash about(context_, this);
+    frmSplash about(context_.program, this);
     about.setBackColor(aboutBackground);
     about.showModal();
 }
@@ -739,9 +525,7 @@ void frmMain::unload() {
     askSaveFirst();
     mainTimer_->stop();
     wheel_.unhookWheel();
-    closePopups();
-    entries_.clear();
-    spareRows_.clear();
+    board_->discardEntries();
     titleElement_ = xml::Node();
     listDOM_.reset();
     filterDialog_.reset();
@@ -753,7 +537,7 @@ void frmMain::unload() {
 
 bool frmMain::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && !unloaded_) {
-        wheel_.setWheelTarget(vScroll_);
+        wheel_.setWheelTarget(board_->scrollBar());
         if (mdFiles::fileExists(context_.program.pathBesideExecutable(QStringLiteral("debug_marker")))) {
             wheel_.unhookWheel();
         } else {
@@ -774,9 +558,9 @@ void frmMain::onMainTimerTick() {
             Housekeeping::tickFilterHighlight(filterSignalPending_, filterSignal_, filterBackColor_)) {
         setFilterBackColor(*color);
     }
-    setBold(cmdSaveXML_, listIsChanged_);
+    setBold(*cmdSaveXML_, listIsChanged_);
     // A removal never runs inside a load or another rebuild; it waits for a later tick.
-    if (deletedTaskPending_ && busy_ == 0) {
+    if (deletedTaskPending_ && busy_ == 0 && !board_->isBusy()) {
         removalPass();
     }
 }
@@ -788,16 +572,14 @@ void frmMain::removalPass() {
     }
     deletedTaskPending_ = false;
     // The board keeps its scroll position across the removal.
-    const int position = vScroll_->value();
+    const int position = board_->scrollBar()->value();
     buildBoardFromDOM();
-    if (vScroll_->isEnabled()) {
-        vScroll_->setValue(std::min(position, vScroll_->maximum()));
-    }
+    board_->restoreScrollValue(position);
 }
 
 void frmMain::setFilterBackColor(std::int32_t color) {
     filterBackColor_ = color;
-    setBackground(cmdFilter_, QPalette::Button, color);
+    setRoleColor(*cmdFilter_, QPalette::Button, color);
 }
 
 } // namespace vexo

@@ -1,8 +1,9 @@
-#include "app/AppContext.h"
+#include "app/CommandLine.h"
 #include "app/frmMain.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "categories/mdColorChooser.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 #include "platform/QtFileDialogService.h"
@@ -11,9 +12,23 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
+#include <iostream>
 
 int main(int argc, char* argv[]) {
+    // Help, version and bad arguments are answered before the window system is needed.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const vexo::CommandLine::StartRequest request = vexo::CommandLine::parse(arguments, std::cout, std::cerr);
+    if (request.exitStatus) {
+        return *request.exitStatus;
+    }
+
     QApplication app(argc, argv);
+    // The desktop entry the window belongs to (its icon and name in task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vexotodo.VexoTODO"));
     // Fusion draws the buttons' background colour on every desktop (the Filter highlight).
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
@@ -30,5 +45,9 @@ int main(int argc, char* argv[]) {
 
     vexo::frmMain window(context);
     window.show();
+    if (!request.listPath.isEmpty()) {
+        // Once the window is up, as if the list had been chosen with Open List.
+        QTimer::singleShot(0, &window, [&window, &request] { window.openGivenList(request.listPath); });
+    }
     return QApplication::exec();
 }

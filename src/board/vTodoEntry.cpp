@@ -132,9 +132,11 @@ int countDisplayLines(const QStringList& paragraphs, const QFont& font, int line
     return lines;
 }
 
-vTodoEntry::vTodoEntry(AppContext& context, EntryHost& host, std::unique_ptr<EntryRow> row)
-    : context_(context), host_(host), row_(std::move(row)), lblClass_(row_->lblClass),
-      pbCheck_(row_->pbCheck), txtSubject_(row_->txtSubject), lblCategory_(row_->lblCategory) {
+vTodoEntry::vTodoEntry(const CategoryTable& categories, MessageBoxService& messages, EntryHost& host,
+                       std::unique_ptr<EntryRow> row)
+    : categories_(categories), messages_(messages), host_(host), row_(std::move(row)),
+      lblClass_(row_->lblClass), pbCheck_(row_->pbCheck), txtSubject_(row_->txtSubject),
+      lblCategory_(row_->lblCategory) {
     for (QObject* control : controls()) {
         control->installEventFilter(this);
     }
@@ -272,7 +274,7 @@ void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
 
 void vTodoEntry::setCategory(const QString& id) {
     categoryID_ = id;
-    const CategoryLook look = context_.categories.getParamByCategoryID(id);
+    const CategoryLook look = categories_.getParamByCategoryID(id);
     setColors(lblCategory_, look.background, look.foreground);
     lblCategory_->setText(look.caption);
     writeTaskChild(tags::categoryId, categoryID_);
@@ -307,7 +309,7 @@ void vTodoEntry::updateClassColors() {
     case ClassLabelLook::Outcome::Keep:
         return;
     case ClassLabelLook::Outcome::OutOfRange:
-        context_.messages.showError(classIndexOutOfRangeMessage);
+        messages_.showError(classIndexOutOfRangeMessage);
         return;
     case ClassLabelLook::Outcome::Apply:
         pbCheck_->setVisible(look.tickVisible);

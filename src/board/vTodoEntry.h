@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "platform/XmlDocument.h"
 
 #include <QObject>
@@ -18,8 +17,10 @@ class QWidget;
 
 namespace vexo {
 
+class CategoryTable;
 class EntryHost;
 class EntryRow;
+class MessageBoxService;
 
 // One row of the task board: class label, tick, subject box and category label on the row
 // panel pb, which lives on the board panel. Every edit goes straight into the bound TASK
@@ -29,7 +30,8 @@ class vTodoEntry : public QObject {
 public:
     // The entry takes over a row (new or kept from the previous build); load() then gives it
     // the state of a fresh entry.
-    vTodoEntry(AppContext& context, EntryHost& host, std::unique_ptr<EntryRow> row);
+    vTodoEntry(const CategoryTable& categories, MessageBoxService& messages, EntryHost& host,
+               std::unique_ptr<EntryRow> row);
     ~vTodoEntry() override;
     Q_DISABLE_COPY_MOVE(vTodoEntry)
 
@@ -74,7 +76,8 @@ private:
     void onSubjectChanged();
     void writeTaskChild(const QString& name, const QString& text);
 
-    AppContext& context_;
+    const CategoryTable& categories_;
+    MessageBoxService& messages_;
     EntryHost& host_;
     std::unique_ptr<EntryRow> row_;
     QLabel* lblClass_ = nullptr;

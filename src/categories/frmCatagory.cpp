@@ -15,7 +15,6 @@ namespace vexo {
 
 namespace {
 
-
 void place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
@@ -38,7 +37,9 @@ QString describe(const std::exception& error) {
 
 } // namespace
 
-frmCatagory::frmCatagory(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
+frmCatagory::frmCatagory(CategoryTable& categories, MessageBoxService& messages,
+                         ColorChooserService& colorChooser, QWidget* owner)
+    : QDialog(owner), categories_(categories), messages_(messages), colorChooser_(colorChooser) {
     setObjectName(QStringLiteral("frmCatagory"));
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -88,9 +89,9 @@ bool frmCatagory::onLoad() {
     font.setBold(true);
     tv_->setFont(font);
     try {
-        CategoryViews::dataFromDOM(context_.categories, tv_);
+        CategoryViews::dataFromDOM(categories_, tv_);
     } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
+        messages_.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
         return false;
     }
     for (int i = 0; i < tv_->topLevelItemCount(); ++i) {
@@ -106,10 +107,10 @@ QTreeWidgetItem* frmCatagory::selectedNode() const {
 
 void frmCatagory::cmdAdd_Click() {
     try {
-        const QString id = context_.categories.nextCategoryId();
+        const QString id = categories_.nextCategoryId();
         makeEditable(CategoryViews::addNode(tv_, {id, QStringLiteral("New category"), 0, 0x00FFFFFF}));
     } catch (const std::exception& error) {
-        context_.messages.showError(describe(error));
+        messages_.showError(describe(error));
     }
 }
 
@@ -122,7 +123,7 @@ void frmCatagory::chooseNodeColor(bool foreground) {
     if (node == nullptr) {
         return;
     }
-    const std::optional<std::int32_t> color = context_.colorChooser.chooseColor();
+    const std::optional<std::int32_t> color = colorChooser_.chooseColor();
     if (!color) {
         return;
     }
@@ -135,9 +136,9 @@ void frmCatagory::chooseNodeColor(bool foreground) {
 
 void frmCatagory::cmdOK_Click() {
     try {
-        CategoryViews::dataToDOM(context_.categories, tv_);
+        CategoryViews::dataToDOM(categories_, tv_);
     } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
+        messages_.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
     }
     accept();
 }

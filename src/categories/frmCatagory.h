@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/AppContext.h"
-
 #include <QDialog>
 
 class QTreeWidget;
@@ -9,12 +7,17 @@ class QTreeWidgetItem;
 
 namespace vexo {
 
+class CategoryTable;
+class ColorChooserService;
+class MessageBoxService;
+
 // The category editor: edits a copy of the categories in its tree; only OK writes them into
 // the document. Created for each opening; the category table it works with outlives it.
 class frmCatagory : public QDialog {
     Q_OBJECT
 public:
-    frmCatagory(AppContext& context, QWidget* owner);
+    frmCatagory(CategoryTable& categories, MessageBoxService& messages, ColorChooserService& colorChooser,
+                QWidget* owner);
     Q_DISABLE_COPY_MOVE(frmCatagory)
 
     // Shows the dialog modally, owned by the main window, and returns when it has closed.
@@ -28,7 +31,9 @@ private:
     void chooseNodeColor(bool foreground);
     void cmdOK_Click();
 
-    AppContext& context_;
+    CategoryTable& categories_;
+    MessageBoxService& messages_;
+    ColorChooserService& colorChooser_;
     QTreeWidget* tv_ = nullptr;
 };
 

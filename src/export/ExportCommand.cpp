@@ -8,7 +8,11 @@
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ProgramInfo.h"
 
+#include <QCommandLineParser>
+#include <QFile>
+#include <QTemporaryDir>
 #include <ostream>
 
 namespace vexo::ExportCommand {
@@ -17,9 +21,11 @@ namespace {
 
 const char* const usage =
     "Usage: vexotodo-export LIST.xml --format text|html|ics --output FILE\n"
+    "       vexotodo-export --help | --version\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
     "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read.\n"
+    "--output - writes to standard output.\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
@@ -79,44 +85,33 @@ struct Arguments {
     QString list;
     QString format;
     QString output;
+    bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments; an empty message means they are good.
-QString parse(const QStringList& arguments, Arguments& parsed, bool& help) {
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        auto value = [&](const QString& option, QString& target) {
-            if (argument == option) {
-                if (i + 1 >= arguments.size()) {
-                    return false;
-                }
-                target = arguments.at(++i);
-            } else {
-                target = argument.mid(option.size() + 1);
-            }
-            return true;
-        };
-        if (argument == u"--help" || argument == u"-h") {
-            help = true;
-        } else if (argument == u"--format" || argument.startsWith(u"--format=")) {
-            if (!value(QStringLiteral("--format"), parsed.format)) {
-                return QStringLiteral("--format needs a value");
-            }
-        } else if (argument == u"--output" || argument.startsWith(u"--output=")) {
-            if (!value(QStringLiteral("--output"), parsed.output)) {
-                return QStringLiteral("--output needs a value");
-            }
-        } else if (argument.startsWith(u'-') && argument != u"-") {
-            return QStringLiteral("unknown option ") + argument;
-        } else if (parsed.list.isEmpty()) {
-            parsed.list = argument;
-        } else {
-            return QStringLiteral("more than one list file given");
-        }
+QString parse(const QStringList& arguments, Arguments& parsed) {
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, format, output});
+    if (!parser.parse(QStringList{QStringLiteral("vexotodo-export")} + arguments)) {
+        return parser.errorText();
     }
-    if (help) {
+    parsed.help = parser.isSet(help);
+    parsed.version = parser.isSet(version);
+    if (parsed.help || parsed.version) {
         return {};
     }
+    const QStringList lists = parser.positionalArguments();
+    if (lists.size() > 1) {
+        return QStringLiteral("more than one list file given");
+    }
+    parsed.list = lists.value(0);
+    parsed.format = parser.value(format);
+    parsed.output = parser.value(output);
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
@@ -151,19 +146,55 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
     return true;
 }
 
+void exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
+              const QString& target, const Clock& clock, MessageBoxService& messages) {
+    if (parsed.format == u"text") {
+        exportText(listDOM, categories, target, messages);
+    } else if (parsed.format == u"html") {
+        exportHTML(listDOM, categories, TaskClasses(), target, clock, messages);
+    } else {
+        exportICS(listDOM, categories, target, messages);
+    }
+}
+
+// The writers write files; for standard output they write a scratch file that is then copied
+// whole, so that a failed export prints nothing but its message. False when it failed.
+bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDOM,
+                            const CategoryTable& categories, const Clock& clock, StreamMessages& messages,
+                            std::ostream& out) {
+    const QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        messages.showError(QStringLiteral("No scratch folder for the export: ") + scratch.errorString());
+        return false;
+    }
+    const QString target = scratch.filePath(QStringLiteral("export"));
+    exportTo(parsed, listDOM, categories, target, clock, messages);
+    QFile written(target);
+    if (messages.failed() || !written.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = written.readAll();
+    out.write(bytes.constData(), bytes.size());
+    out.flush();
+    return out.good();
+}
+
 } // namespace
 
 int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err) {
     Arguments parsed;
-    bool help = false;
-    const QString problem = parse(arguments, parsed, help);
-    if (help) {
-        out << usage;
-        return exitSuccess;
-    }
+    const QString problem = parse(arguments, parsed);
     if (!problem.isEmpty()) {
         err << "vexotodo-export: " << problem.toStdString() << "\n\n" << usage;
         return exitUsage;
+    }
+    if (parsed.help) {
+        out << usage;
+        return exitSuccess;
+    }
+    if (parsed.version) {
+        out << "vexotodo-export " << versionText().toStdString() << '\n';
+        return exitSuccess;
     }
 
     StreamMessages messages(err);
@@ -172,13 +203,11 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
     if (!loadList(parsed.list, listDOM, clock, categories, messages)) {
         return exitFailure;
     }
-    if (parsed.format == u"text") {
-        exportText(listDOM, categories, parsed.output, messages);
-    } else if (parsed.format == u"html") {
-        exportHTML(listDOM, categories, TaskClasses(), parsed.output, clock, messages);
-    } else {
-        exportICS(listDOM, categories, parsed.output, messages);
+    if (parsed.output == u"-") {
+        return exportToStandardOutput(parsed, listDOM, categories, clock, messages, out) ? exitSuccess
+                                                                                         : exitFailure;
     }
+    exportTo(parsed, listDOM, categories, parsed.output, clock, messages);
     return messages.failed() ? exitFailure : exitSuccess;
 }
 

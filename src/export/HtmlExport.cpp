@@ -2,6 +2,7 @@
 
 #include "board/TaskClasses.h"
 #include "document/TaskListDocument.h"
+#include "document/mdStringMask.h"
 #include "export/ExportSupport.h"
 #include "platform/Clock.h"
 #include "platform/Latin1LineWriter.h"
@@ -39,6 +40,29 @@ void writeLine(Latin1LineWriter& out, QByteArrayView line) {
     out.endLine();
 }
 
+enum class LineBreakMarkers { Escape, Keep };
+
+// Appends text so that the page shows it as typed: "&", "<" and ">" become references. In a
+// description the line-break markers "</BR>" stay markup, as they are the page's line breaks.
+void appendShownAsTyped(Latin1LineWriter& out, QByteArrayView text, LineBreakMarkers markers) {
+    static const QByteArray marker = mdStringMask::lineBreakMarker.toLatin1();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '&' && c != '<' && c != '>') {
+            continue;
+        }
+        if (markers == LineBreakMarkers::Keep && text.sliced(i).startsWith(marker)) {
+            i += marker.size() - 1;
+            continue;
+        }
+        out.appendUtf8(text.sliced(from, i - from));
+        out.appendLatin1(c == '&' ? QByteArrayView("&amp;") : c == '<' ? QByteArrayView("&lt;") : "&gt;");
+        from = i + 1;
+    }
+    out.appendUtf8(text.sliced(from));
+}
+
 void writePageTop(Latin1LineWriter& out, const QString& title) {
     writeLine(out, "<html>");
     writeLine(out, "<head>");
@@ -48,12 +72,14 @@ void writePageTop(Latin1LineWriter& out, const QString& title) {
     writeLine(out, "<body bgcolor=\"#FFFFFF\" text=\"#000000\">");
     writeLine(out, "<p><font face=\"Arial, Helvetica, sans-serif\">VexoTODO Task List</font></p>");
     out.appendLatin1("<p><font face=\"Arial, Helvetica, sans-serif\">Title: <b>");
-    out.append(title);
+    appendShownAsTyped(out, title.toUtf8(), LineBreakMarkers::Escape);
     writeLine(out, "</b></font></p>");
     writeLine(out,
               "<table width=\"100%\" border=\"0\" cellspacing=\"1\" cellpadding=\"3\" bgcolor=\"#000000\">");
 }
 
+// The class text is written as the other texts, so that no class a file holds can add markup;
+// the done class's "&radic;" is the page's own.
 void writeRow(Latin1LineWriter& out, const ColorDigits& classColor, QByteArrayView classText,
               QByteArrayView description, const exportSupport::ExportCategory& category) {
     out.appendLatin1("  <tr> \r\n"
@@ -62,11 +88,15 @@ void writeRow(Latin1LineWriter& out, const ColorDigits& classColor, QByteArrayVi
     out.appendLatin1("\"> \r\n"
                      "      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\"><b><font "
                      "color=\"#FFFFFF\">");
-    out.appendUtf8(classText);
+    if (classText == "E") {
+        out.appendLatin1("&radic;");
+    } else {
+        appendShownAsTyped(out, classText, LineBreakMarkers::Escape);
+    }
     out.appendLatin1("</font></b></font></div>\r\n"
                      "    </td>\r\n"
                      "    <td bgcolor=\"#FFFFFF\"><font face=\"Arial, Helvetica, sans-serif\">");
-    out.appendUtf8(description);
+    appendShownAsTyped(out, description, LineBreakMarkers::Keep);
     out.appendLatin1("</font></td>\r\n"
                      "    <td width=\"120\" bgcolor=\"#");
     out.appendLatin1(category.backgroundHtml);
@@ -74,7 +104,7 @@ void writeRow(Latin1LineWriter& out, const ColorDigits& classColor, QByteArrayVi
                      "      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\" color=\"#");
     out.appendLatin1(category.foregroundHtml);
     out.appendLatin1("\">");
-    out.appendUtf8(category.captionUtf8);
+    appendShownAsTyped(out, category.captionUtf8, LineBreakMarkers::Escape);
     out.appendLatin1("</font></div>\r\n"
                      "    </td>\r\n"
                      "  </tr>");
@@ -136,8 +166,7 @@ void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories,
             const QByteArrayView taskClass = task.taskClass;
             const exportSupport::ExportCategory& category = looks.look(task.categoryId);
             const ColorDigits classColor = classCellColor(taskClass, letters, classes, messages);
-            writeRow(out, classColor, taskClass == "E" ? QByteArrayView("&radic;") : taskClass,
-                     task.description, category);
+            writeRow(out, classColor, taskClass, task.description, category);
         });
         writeLine(out, "</table>");
         out.appendLatin1("<p><font face=\"Arial, Helvetica, sans-serif\">Date: <i>");

@@ -14,7 +14,8 @@ class TaskClasses;
 
 // Writes the visible tasks as one web page: the list title, a table with a coloured class
 // cell, the description and a coloured category cell per task, and the date of the export.
-// Texts go out as they stand; characters beyond ISO-8859-1 become numeric character
+// The page shows every text as typed ("&", "<" and ">" as references; a description's "</BR>"
+// markers are its line breaks); characters beyond ISO-8859-1 become numeric character
 // references. A failure ends the export and is shown as "HTML-Export-Error: ".
 void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories, const TaskClasses& classes,
                 const QString& targetPath, const Clock& clock, MessageBoxService& messages);

@@ -53,7 +53,8 @@ QPushButton* addButton(QWidget* parent, const QString& name, const QString& capt
 
 } // namespace
 
-frmFilter::frmFilter(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
+frmFilter::frmFilter(CategoryTable& categories, MessageBoxService& messages, QWidget* owner)
+    : QDialog(owner), categories_(categories), messages_(messages) {
     setObjectName(QStringLiteral("frmFilter"));
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -130,12 +131,11 @@ void frmFilter::refillCategories() {
     lstCategories_->clear();
     categoryIDs_.clear();
     try {
-        CategoryViews::dataFromDOM(context_.categories, lstCategories_, categoryIDs_);
+        CategoryViews::dataFromDOM(categories_, lstCategories_, categoryIDs_);
     } catch (const std::exception& error) {
         lstCategories_->clear();
         categoryIDs_.clear();
-        context_.messages.showError(QStringLiteral("Filter: XML-Read-Error: ") +
-                                    QString::fromUtf8(error.what()));
+        messages_.showError(QStringLiteral("Filter: XML-Read-Error: ") + QString::fromUtf8(error.what()));
     }
     for (int i = 0; i < categoryIDs_.size(); ++i) {
         lstCategories_->item(i)->setSelected(!known.contains(categoryIDs_[i]) ||
@@ -172,8 +172,7 @@ void frmFilter::cmdApply_Click() {
         VisibilityFilter::apply(*document_, classChecked, selectionMap());
         accept();
     } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("Filter: XML-Read-Error: ") +
-                                    QString::fromUtf8(error.what()));
+        messages_.showError(QStringLiteral("Filter: XML-Read-Error: ") + QString::fromUtf8(error.what()));
         discarded_ = true;
         reject();
     }

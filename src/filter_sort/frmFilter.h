@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "filter_sort/VisibilityFilter.h"
 #include "platform/XmlDocument.h"
 
@@ -15,12 +14,15 @@ class QListWidget;
 
 namespace vexo {
 
+class CategoryTable;
+class MessageBoxService;
+
 // The visibility filter: which classes and categories the board shows. OK writes the choice
 // into every task's isVisible; the dialog keeps its choices while it is only hidden.
 class frmFilter : public QDialog {
     Q_OBJECT
 public:
-    frmFilter(AppContext& context, QWidget* owner);
+    frmFilter(CategoryTable& categories, MessageBoxService& messages, QWidget* owner);
     Q_DISABLE_COPY_MOVE(frmFilter)
     // The document the next OK filters (or none).
     void setDOMObject(const std::optional<xml::Document>& document);
@@ -42,7 +44,8 @@ private:
     QHash<QString, bool> selectionMap() const;
     void cmdApply_Click();
 
-    AppContext& context_;
+    CategoryTable& categories_;
+    MessageBoxService& messages_;
     std::optional<xml::Document> document_;
     QListWidget* lstCategories_ = nullptr;
     std::array<QCheckBox*, VisibilityFilter::classCount> chkClass_{};

@@ -14,7 +14,6 @@ namespace vexo {
 
 namespace {
 
-
 void place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
@@ -35,7 +34,7 @@ QGroupBox* addFrame(QWidget* parent, const QString& name, const QString& caption
 
 } // namespace
 
-frmSort::frmSort(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
+frmSort::frmSort(MessageBoxService& messages, QWidget* owner) : QDialog(owner), messages_(messages) {
     setObjectName(QStringLiteral("frmSort"));
     resize(toPixels(6345), toPixels(2475));
     opt_ = addKeyOptions(addFrame(this, QStringLiteral("Frame2"), QStringLiteral(" Sort list fisrt by "), 60),
@@ -96,9 +95,9 @@ int frmSort::keyCode(const KeyOptions& options) {
 
 void frmSort::cmdOK_Click() {
     if (document_) {
-        mdTodoSort::sortTasks(*document_, keyCode(opt_), keyCode(opt2_), context_.messages);
+        mdTodoSort::sortTasks(*document_, keyCode(opt_), keyCode(opt2_), messages_);
     } else {
-        context_.messages.showError(QStringLiteral("Sort-DOM-Error: No task list is open."));
+        messages_.showError(QStringLiteral("Sort-DOM-Error: No task list is open."));
     }
     accept();
 }

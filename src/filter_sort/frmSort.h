@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppContext.h"
 #include "platform/XmlDocument.h"
 
 #include <QDialog>
@@ -13,11 +12,13 @@ class QRadioButton;
 
 namespace vexo {
 
+class MessageBoxService;
+
 // The sort dialog: two groups of key options, OK sorts the list, Abort leaves it.
 class frmSort : public QDialog {
     Q_OBJECT
 public:
-    frmSort(AppContext& context, QWidget* owner);
+    frmSort(MessageBoxService& messages, QWidget* owner);
     Q_DISABLE_COPY_MOVE(frmSort)
     // The document the next OK sorts.
     void setDOM(const xml::Document& document);
@@ -39,7 +40,7 @@ private:
     void onLoad();
     void cmdOK_Click();
 
-    AppContext& context_;
+    MessageBoxService& messages_;
     std::optional<xml::Document> document_;
     KeyOptions opt_{};
     KeyOptions opt2_{};

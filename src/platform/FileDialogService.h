@@ -13,11 +13,13 @@ struct FileDialogRequest {
     QString filter;
     QString title;
     QString fileName;
+    // Added by a save dialog to a typed name without one (and seen by its overwrite check).
+    QString defaultSuffix;
 };
 
 struct FileDialogResult {
     bool cancelled = true;
-    // The chosen full path, used as typed (no extension is added).
+    // The chosen full path.
     QString fileName;
     // The file's own name, without its folder.
     QString fileTitle;

@@ -7,6 +7,9 @@ namespace vexo {
 // The main window's caption and the start of every dialog's caption.
 inline const QString applicationTitle = QStringLiteral("VexoTODO");
 
+// The version as the command lines print it: major.minor.revision.
+QString versionText();
+
 // The executable's folder and name and the program's version.
 class ProgramInfo {
 public:

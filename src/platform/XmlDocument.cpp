@@ -1,6 +1,7 @@
 #include "platform/XmlDocument.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/XmlParser.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 #include <mutex>
 #include <unordered_set>
@@ -53,17 +53,6 @@ void initialiseLibxml() {
         xmlSetExternalEntityLoader(refuseExternalEntity);
         xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
     });
-}
-
-QString describe(const xmlError* error) {
-    if (error == nullptr || error->message == nullptr) {
-        return QStringLiteral("The file is not well-formed XML.");
-    }
-    QString message = QString::fromUtf8(error->message).trimmed();
-    if (error->line > 0) {
-        message += QStringLiteral(" (line %1, column %2)").arg(error->line).arg(error->int2);
-    }
-    return message;
 }
 
 bool isWhitespaceOnly(const xmlChar* text) {
@@ -506,20 +495,12 @@ QString Document::lastError() const {
 }
 
 void Document::loadXml(const QByteArray& bytes) {
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                         &xmlFreeParserCtxt);
-    if (!context) {
-        throw XmlError(QStringLiteral("Out of memory."));
-    }
-    // No entity substitution, no DTD loading, no network: a hostile file stays inert.
-    xmlDocPtr parsed =
-        xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (parsed == nullptr || !context->wellFormed) {
-        const QString message = describe(xmlCtxtGetLastError(context.get()));
-        xmlFreeDoc(parsed);
+    xmlDocPtr parsed = nullptr;
+    try {
+        parsed = parseListBytes(bytes);
+    } catch (const XmlError&) {
         data_->replace(xmlNewDoc(BAD_CAST "1.0"));
-        throw XmlError(message);
+        throw;
     }
     data_->replace(parsed);
     dropLayoutWhitespace(reinterpret_cast<xmlNodePtr>(parsed));

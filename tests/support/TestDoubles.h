@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppContext.h"
+#include "platform/AppContext.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "platform/Clock.h"

@@ -1,4 +1,4 @@
-#include "app/mdFiles.h"
+#include "platform/mdFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

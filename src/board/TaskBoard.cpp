@@ -1,0 +1,323 @@
+#include "board/TaskBoard.h"
+
+#include "board/BoardHost.h"
+#include "board/BoardLayout.h"
+#include "board/EntryRow.h"
+#include "board/Selectors.h"
+#include "board/TaskClasses.h"
+#include "board/TwipsGeometry.h"
+#include "board/vTodoEntry.h"
+#include "categories/CategoryViews.h"
+#include "platform/BusyScope.h"
+#include "platform/MessageBoxService.h"
+#include "platform/WidgetLook.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+namespace vexo {
+
+namespace {
+
+constexpr int areaWidth = 9555;
+constexpr int scrollLeft = 9540, scrollWidth = 435;
+constexpr std::int32_t boardBackground = 0x00FFE0E0;
+
+} // namespace
+
+TaskBoard::TaskBoard(QWidget& window, BoardHost& host, const Clock& clock, MessageBoxService& messages,
+                     CategoryTable& categories, const TaskClasses& classes)
+    : window_(window), host_(host), clock_(clock), messages_(messages), categories_(categories) {
+    createControls(window, classes);
+    connect(vScroll_, &QScrollBar::valueChanged, this, &TaskBoard::onScroll);
+    connect(picClassMenu_, &ClassSelectorPanel::classChosen, this, &TaskBoard::chooseClass);
+    connect(picCategorySelector_, &CategorySelectorPanel::categoryChosen, this, &TaskBoard::chooseCategory);
+}
+
+TaskBoard::~TaskBoard() {
+    popupEntry_ = nullptr;
+    entries_.clear();
+    spareRows_.clear();
+}
+
+void TaskBoard::createControls(QWidget& window, const TaskClasses& classes) {
+    con_ = new QWidget(&window);
+    con_->setObjectName(QStringLiteral("con"));
+    ic_ = new QWidget(con_);
+    ic_->setObjectName(QStringLiteral("ic"));
+    ic_->setAutoFillBackground(true);
+    setRoleColor(*ic_, QPalette::Window, boardBackground);
+    picClassMenu_ = new ClassSelectorPanel(classes, con_);
+    picCategorySelector_ = new CategorySelectorPanel(con_);
+
+    vScroll_ = new QScrollBar(Qt::Vertical, &window);
+    vScroll_->setObjectName(QStringLiteral("vScroll"));
+    vScroll_->setRange(0, 200);
+    vScroll_->setPageStep(10);
+    vScroll_->setSingleStep(1);
+    vScroll_->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The layout
+
+void TaskBoard::resize_components() {
+    if (buildRunning_) {
+        return;
+    }
+    layoutBoard();
+}
+
+void TaskBoard::layoutBoard() {
+    int y = BoardLayout::firstRowTop;
+    for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
+        entry->autoResize();
+        entry->placeRow(BoardLayout::rowLeft, y);
+        y = entry->rowHeight() + y + BoardLayout::rowGap;
+    }
+    updateScrollRange();
+}
+
+void TaskBoard::updateScrollRange() {
+    const BoardLayout::ScrollState current{panelTop_, panelHeight_, vScroll_->isEnabled(), vScroll_->value(),
+                                           vScroll_->maximum()};
+    const int lastTop = entries_.empty() ? 0 : entries_.back()->rowTop();
+    const int lastHeight = entries_.empty() ? 0 : entries_.back()->rowHeight();
+    const BoardLayout::ScrollState next =
+        BoardLayout::updateScrollRange(entryCount(), lastTop, lastHeight, areaHeight_, current);
+    panelHeight_ = next.panelHeight;
+    ic_->resize(ic_->width(), toPixels(panelHeight_));
+    if (!next.enabled) {
+        panelTop_ = next.panelTop;
+        ic_->move(0, toPixels(panelTop_));
+        vScroll_->setEnabled(false);
+        vScroll_->setValue(next.value);
+        return;
+    }
+    vScroll_->setMaximum(next.maximum);
+    vScroll_->setEnabled(true);
+}
+
+void TaskBoard::onScroll(int value) {
+    panelTop_ = BoardLayout::panelTopForValue(panelHeight_, areaHeight_, value, vScroll_->maximum());
+    ic_->move(0, toPixels(panelTop_));
+}
+
+void TaskBoard::placeArea(int areaHeight) {
+    areaHeight_ = areaHeight;
+    con_->setGeometry(twipsRect(0, areaTop, areaWidth, areaHeight_));
+    vScroll_->setGeometry(twipsRect(scrollLeft, areaTop, scrollWidth, areaHeight_));
+}
+
+void TaskBoard::fitPanelToArea() {
+    ic_->setGeometry(0, 0, con_->width(), toPixels(panelHeight_));
+}
+
+void TaskBoard::scrollToBottom() {
+    vScroll_->setValue(vScroll_->maximum());
+}
+
+void TaskBoard::restoreScrollValue(int value) {
+    if (vScroll_->isEnabled()) {
+        vScroll_->setValue(std::min(value, vScroll_->maximum()));
+    }
+}
+
+void TaskBoard::focusNewestEntry() {
+    // A refused entry leaves the newest position bound to another task: nothing to focus.
+    if (!entryRefused_ && !entries_.empty()) {
+        entries_.back()->setFocusA();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pop-ups
+
+void TaskBoard::viewClassSelector(vTodoEntry& objEntry) {
+    placePopup(picClassMenu_, ClassSelectorPanel::designedLeft, objEntry);
+}
+
+void TaskBoard::viewCategorySelector(vTodoEntry& objEntry) {
+    placePopup(picCategorySelector_, CategorySelectorPanel::designedLeft, objEntry);
+    // A list without a category table offers none, not those of the list shown before.
+    picCategorySelector_->tree()->clear();
+    try {
+        CategoryViews::dataFromDOM(categories_, picCategorySelector_->tree());
+    } catch (const std::exception& error) {
+        picCategorySelector_->hide();
+        messages_.showError(QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TaskBoard::placePopup(QWidget* popup, int left, vTodoEntry& objEntry) {
+    popup->show();
+    popup->raise();
+    popupEntry_ = &objEntry;
+    const int top = BoardLayout::popupTop(objEntry.rowTop(), panelTop_, objEntry.rowHeight(),
+                                          toTwips(popup->height()), areaHeight_);
+    popup->move(toPixels(left), toPixels(top));
+}
+
+void TaskBoard::chooseClass(int index) {
+    picClassMenu_->hide();
+    if (popupEntry_) {
+        popupEntry_->setClass(TaskClasses::letter(index));
+    }
+}
+
+void TaskBoard::chooseCategory(QTreeWidgetItem* node) {
+    if (popupEntry_ && node) {
+        popupEntry_->setCategoryFromTVNode(*node);
+    }
+    picCategorySelector_->hide();
+}
+
+void TaskBoard::closePopups() {
+    picClassMenu_->hide();
+    picCategorySelector_->hide();
+    popupEntry_ = nullptr;
+}
+
+void TaskBoard::discardEntries() {
+    closePopups();
+    entries_.clear();
+    spareRows_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The entries' reports
+
+void TaskBoard::listChanged() {
+    host_.listChanged();
+}
+
+void TaskBoard::noteDeletedTaskAvailable() {
+    host_.noteDeletedTaskAvailable();
+}
+
+bool TaskBoard::Form_KeyDown(int keyCode, int shift) {
+    return host_.Form_KeyDown(keyCode, shift);
+}
+
+void TaskBoard::focusWindow() {
+    host_.focusWindow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The board build
+
+bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
+    const BusyScope busy(busy_);
+    window_.setEnabled(false);
+    buildRunning_ = true;
+    boardCleared_ = false;
+    entryRefused_ = false;
+    QString failure;
+    try {
+        if (!listDOM) {
+            throw xml::XmlError(QStringLiteral("No task list is open."));
+        }
+        walkBoardBuild(*listDOM, clock_, *this);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    buildRunning_ = false;
+    if (boardCleared_) {
+        // As long as the first row fits into the area, a build shows the board's top.
+        if (!entries_.empty() &&
+            BoardLayout::rowHeightForLines(1) + BoardLayout::rowGap + BoardLayout::boardBottomMargin <
+                areaHeight_) {
+            vScroll_->setValue(0);
+        }
+        layoutBoard();
+    }
+    for (const std::unique_ptr<EntryRow>& spare : spareRows_) {
+        spare->hide();
+    }
+    ic_->show();
+    window_.setEnabled(true);
+    if (!failure.isNull()) {
+        messages_.showError(QStringLiteral("File-Format-Error: ") + failure);
+    }
+    return failure.isNull();
+}
+
+void TaskBoard::bindDocument(const xml::Document& listDOM) {
+    host_.bindDocument(listDOM);
+}
+
+void TaskBoard::clearBoard() {
+    // A pop-up must never write through an entry that this build discards.
+    closePopups();
+    for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
+        if (entry->panel()->isAncestorOf(QApplication::focusWidget())) {
+            host_.focusWindow();
+        }
+        spareRows_.push_back(entry->releaseRow());
+    }
+    entries_.clear();
+    boardCleared_ = true;
+}
+
+std::unique_ptr<EntryRow> TaskBoard::takeRow() {
+    if (spareRows_.empty()) {
+        // New rows are made out of sight and shown together once the board is laid out.
+        ic_->hide();
+        return std::make_unique<EntryRow>(ic_);
+    }
+    std::unique_ptr<EntryRow> row = std::move(spareRows_.back());
+    spareRows_.pop_back();
+    return row;
+}
+
+void TaskBoard::showTitle(const xml::Node& titleElement) {
+    host_.showTitle(titleElement);
+}
+
+bool TaskBoard::addEntry() {
+    if (entryCount() == maxEntries) {
+        entryRefused_ = true;
+        layoutBoard();
+        ic_->show();
+        messages_.showError(
+            QStringLiteral("Error: Reached max. number of entries. Max number of entries is %1")
+                .arg(maxEntries));
+        return false;
+    }
+    entries_.push_back(std::make_unique<vTodoEntry>(categories_, messages_, *this, takeRow()));
+    entries_.back()->load();
+    entries_.back()->panel()->show();
+    resize_components();
+    return true;
+}
+
+void TaskBoard::setTaskDOMElement(const xml::Node& task) {
+    entries_.back()->setTaskDOMElement(task);
+}
+
+void TaskBoard::setClass(const QString& classText) {
+    entries_.back()->setClass(classText);
+}
+
+void TaskBoard::setCategory(const QString& categoryId) {
+    entries_.back()->setCategory(categoryId);
+}
+
+void TaskBoard::setDescription(const QString& text) {
+    entries_.back()->setDescription(text);
+}
+
+void TaskBoard::setAsNotChanged() {
+    entries_.back()->setAsNotChanged();
+}
+
+void TaskBoard::setHiddenTasksMet(bool hidden) {
+    host_.setHiddenTasksMet(hidden);
+}
+
+void TaskBoard::showNoTasks() {
+    host_.showNoTasks();
+}
+
+} // namespace vexo

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "board/EntryHost.h"
+#include "document/BoardBuildWalk.h"
+#include "platform/XmlDocument.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QScrollBar;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace vexo {
+
+class BoardHost;
+class CategorySelectorPanel;
+class CategoryTable;
+class ClassSelectorPanel;
+class Clock;
+class EntryRow;
+class MessageBoxService;
+class TaskClasses;
+class vTodoEntry;
+
+// The task board of the main window: the area con with the board panel ic, the scroll bar
+// vScroll, one entry per shown task on rows kept from build to build, and the class and
+// category pop-ups. Its widgets are children of the window, at the window's designed places.
+class TaskBoard : public QObject, public EntryHost, private BoardBuildTarget {
+    Q_OBJECT
+public:
+    static constexpr int maxEntries = 200;
+    static constexpr int areaTop = 1080;
+
+    TaskBoard(QWidget& window, BoardHost& host, const Clock& clock, MessageBoxService& messages,
+              CategoryTable& categories, const TaskClasses& classes);
+    ~TaskBoard() override;
+    Q_DISABLE_COPY_MOVE(TaskBoard)
+
+    // Discards all entries and builds them anew from listDOM; false after a failure, which
+    // it reports itself.
+    bool build(const std::optional<xml::Document>& listDOM);
+    // A build, a load or a dialog inside one is running: the board must not be rebuilt.
+    bool isBusy() const { return busy_ > 0; }
+
+    // Lays the whole board out again (a row may have changed its height).
+    void resize_components() override;
+    void viewClassSelector(vTodoEntry& objEntry) override;
+    void viewCategorySelector(vTodoEntry& objEntry) override;
+
+    // The window's size rules give the area its height; the area starts below the toolbar.
+    void placeArea(int areaHeight);
+    // The board panel fills the area's width.
+    void fitPanelToArea();
+    void updateScrollRange();
+    void scrollToBottom();
+    // Keeps the scroll position of before a rebuild, as far as the new range allows.
+    void restoreScrollValue(int value);
+    // The focus goes to the newest entry, unless the last build refused one.
+    void focusNewestEntry();
+    void closePopups();
+    void discardEntries();
+
+    QScrollBar* scrollBar() const { return vScroll_; }
+    int entryCount() const { return static_cast<int>(entries_.size()); }
+    // The entry in position k, 1 to entryCount.
+    vTodoEntry& entry(int k) const { return *entries_.at(k - 1); }
+    vTodoEntry* popupEntry() const { return popupEntry_; }
+    // The board's geometry in twips.
+    int areaHeight() const { return areaHeight_; }
+    int panelTop() const { return panelTop_; }
+    int panelHeight() const { return panelHeight_; }
+
+private:
+    void createControls(QWidget& window, const TaskClasses& classes);
+    void layoutBoard();
+    void onScroll(int value);
+    std::unique_ptr<EntryRow> takeRow();
+    void placePopup(QWidget* popup, int left, vTodoEntry& objEntry);
+    void chooseClass(int index);
+    void chooseCategory(QTreeWidgetItem* node);
+
+    // The entries' reports go to the window.
+    void listChanged() override;
+    void noteDeletedTaskAvailable() override;
+    bool Form_KeyDown(int keyCode, int shift) override;
+    void focusWindow() override;
+
+    // The board build's steps.
+    void bindDocument(const xml::Document& listDOM) override;
+    void clearBoard() override;
+    void showTitle(const xml::Node& titleElement) override;
+    bool addEntry() override;
+    void setTaskDOMElement(const xml::Node& task) override;
+    void setClass(const QString& classText) override;
+    void setCategory(const QString& categoryId) override;
+    void setDescription(const QString& text) override;
+    void setAsNotChanged() override;
+    void setHiddenTasksMet(bool hidden) override;
+    void showNoTasks() override;
+
+    QWidget& window_;
+    BoardHost& host_;
+    const Clock& clock_;
+    MessageBoxService& messages_;
+    CategoryTable& categories_;
+
+    QWidget* con_ = nullptr;
+    QWidget* ic_ = nullptr;
+    QScrollBar* vScroll_ = nullptr;
+    ClassSelectorPanel* picClassMenu_ = nullptr;
+    CategorySelectorPanel* picCategorySelector_ = nullptr;
+
+    std::vector<std::unique_ptr<vTodoEntry>> entries_;
+    // Rows of the previous build that the next one fills again.
+    std::vector<std::unique_ptr<EntryRow>> spareRows_;
+    vTodoEntry* popupEntry_ = nullptr;
+
+    int areaHeight_ = 0;
+    int panelTop_ = 0;
+    int panelHeight_ = 0;
+
+    // A build is running (a nested event loop may be open inside it): the build lays the board
+    // out once at its end.
+    int busy_ = 0;
+    bool buildRunning_ = false;
+    bool boardCleared_ = false;
+    bool entryRefused_ = false;
+};
+
+} // namespace vexo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+
+struct _xmlDoc;
+
+namespace vexo::xml {
+
+// The most attributes (namespace declarations included) that one element of a list may have.
+// Real lists have a handful; libxml2 checks duplicates in quadratic time, so a start tag with
+// hundreds of thousands of them would hold the program for minutes.
+inline constexpr int maxAttributesPerElement = 1000;
+
+// Parses the bytes of a list file into a new libxml2 document that the caller owns.
+// Any error of the parser is a failed parse (never a partial document): it throws XmlError
+// with the parser's reason and its line and column. So is a file that would cost time or
+// memory out of proportion to its size: one that declares entities, an element with more than
+// maxAttributesPerElement attributes, more namespaces in scope or attribute declarations than
+// that. A document that only exceeds the parser's size limits (a text of more than 10 MB, as
+// a long pasted description gives) is read again without them: with no entity declared,
+// nothing in it can be amplified, so its cost stays in proportion to its size.
+_xmlDoc* parseListBytes(QByteArrayView bytes);
+
+} // namespace vexo::xml
