@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/XmlParser.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -53,45 +54,6 @@ void initialiseLibxml() {
         xmlSetExternalEntityLoader(refuseExternalEntity);
         xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
     });
-}
-
-bool isWhitespaceOnly(const xmlChar* text) {
-    for (const xmlChar* c = text; c != nullptr && *c != 0; ++c) {
-        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool hasElementChild(xmlNodePtr parent) {
-    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whitespace between elements is layout, not content; a whitespace-only value of a leaf stays.
-void dropLayoutWhitespace(xmlNodePtr root) {
-    std::vector<xmlNodePtr> pending{root};
-    while (!pending.empty()) {
-        xmlNodePtr parent = pending.back();
-        pending.pop_back();
-        const bool betweenElements = hasElementChild(parent);
-        xmlNodePtr child = parent->children;
-        while (child != nullptr) {
-            xmlNodePtr next = child->next;
-            if (child->type == XML_ELEMENT_NODE) {
-                pending.push_back(child);
-            } else if (betweenElements && child->type == XML_TEXT_NODE && isWhitespaceOnly(child->content)) {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
-            }
-            child = next;
-        }
-    }
 }
 
 bool isAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
@@ -472,19 +434,13 @@ bool Document::load(const QString& path) {
         if (!info.isFile()) {
             throw XmlError(QStringLiteral("%1 is not a file.").arg(path));
         }
-        if (info.size() > maxListFileSize) {
-            throw XmlError(QStringLiteral("The file %1 is larger than %2 MiB.")
-                               .arg(path)
-                               .arg(maxListFileSize / (1024 * 1024)));
-        }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             throw XmlError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
         }
-        loadXml(file.readAll());
+        read(file);
         return true;
     } catch (const XmlError& error) {
-        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
         data_->lastError = error.description();
         return false;
     }
@@ -495,15 +451,19 @@ QString Document::lastError() const {
 }
 
 void Document::loadXml(const QByteArray& bytes) {
-    xmlDocPtr parsed = nullptr;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    read(buffer);
+}
+
+void Document::read(QIODevice& file) {
     try {
-        parsed = parseListBytes(bytes);
+        data_->replace(parseListFile(file));
     } catch (const XmlError&) {
         data_->replace(xmlNewDoc(BAD_CAST "1.0"));
         throw;
     }
-    data_->replace(parsed);
-    dropLayoutWhitespace(reinterpret_cast<xmlNodePtr>(parsed));
 }
 
 QString Document::encoding() const {

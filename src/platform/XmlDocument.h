@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <initializer_list>
 #include <memory>
@@ -182,11 +183,11 @@ public:
     bool operator==(const Document& other) const { return data_ == other.data_; }
 
 private:
+    // Reads and parses the file piece by piece; a failure throws XmlError and leaves the
+    // document empty.
+    void read(QIODevice& file);
     Node asNode() const;
     std::shared_ptr<DocumentData> data_;
 };
-
-// Files larger than this are refused before reading.
-inline constexpr qint64 maxListFileSize = 256LL * 1024 * 1024;
 
 } // namespace vexo::xml

@@ -2,7 +2,9 @@
 
 #include "platform/XmlDocument.h"
 
+#include <QIODevice>
 #include <QString>
+#include <vector>
 #include <algorithm>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -57,6 +59,42 @@ bool isSizeLimit(int code) {
     }
 }
 
+bool isWhitespaceOnly(const xmlChar* text) {
+    for (const xmlChar* c = text; c != nullptr && *c != 0; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasElementChild(xmlNodePtr parent) {
+    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whitespace between elements is layout, not content; a whitespace-only value of a leaf stays.
+// Dropped as soon as the element ends, while its children are still in the cache, instead of
+// in a walk over the whole tree afterwards.
+void dropLayoutWhitespace(xmlNodePtr element) {
+    if (!hasElementChild(element)) {
+        return;
+    }
+    xmlNodePtr child = element->children;
+    while (child != nullptr) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_TEXT_NODE && isWhitespaceOnly(child->content)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+}
+
 class PushParse {
 public:
     explicit PushParse(int options);
@@ -64,7 +102,7 @@ public:
     PushParse(const PushParse&) = delete;
     PushParse& operator=(const PushParse&) = delete;
 
-    void run(QByteArrayView bytes);
+    void run(QIODevice& file);
     bool failed() const { return !failure_.isEmpty(); }
     const QString& failure() const { return failure_; }
     // Whether parsing again without the size limits could succeed; it is safe, as no entity
@@ -76,7 +114,8 @@ public:
     int attributeDeclarations = 0;
 
 private:
-    void feed(const char* bytes, qsizetype size, bool last);
+    qsizetype readPiece(QIODevice& file, std::vector<char>& piece, qsizetype size);
+    void feed(const std::vector<char>& piece, qsizetype size, bool last);
     void checkPendingStartTag();
 
     xmlParserCtxtPtr context_ = nullptr;
@@ -132,6 +171,15 @@ void startElementChecked(void* context, const xmlChar* localName, const xmlChar*
                           defaulted, attributes);
 }
 
+void endElementDroppingLayout(void* context, const xmlChar* localName, const xmlChar* prefix,
+                              const xmlChar* uri) {
+    xmlNodePtr element = static_cast<xmlParserCtxtPtr>(context)->node;
+    xmlSAX2EndElementNs(context, localName, prefix, uri);
+    if (element != nullptr) {
+        dropLayoutWhitespace(element);
+    }
+}
+
 bool isNamespaceAttribute(const xmlChar* name) {
     return xmlStrEqual(name, BAD_CAST "xmlns") || xmlStrncmp(name, BAD_CAST "xmlns:", 6) == 0;
 }
@@ -179,6 +227,7 @@ PushParse::PushParse(int options) {
     context_->_private = this;
     context_->sax->serror = recordError;
     context_->sax->startElementNs = startElementChecked;
+    context_->sax->endElementNs = endElementDroppingLayout;
     context_->sax->attributeDecl = attributeDeclChecked;
     context_->sax->entityDecl = entityDeclRefused;
 }
@@ -196,28 +245,39 @@ void PushParse::fail(int code, const QString& message) {
     xmlStopParser(context_);
 }
 
-void PushParse::run(QByteArrayView bytes) {
-    // The parser tells the encoding from the first four bytes. The last piece goes with the
-    // end, so that a truncated file is reported where its text ends.
-    qsizetype offset = 0;
+void PushParse::run(QIODevice& file) {
+    // The parser tells the encoding from the first four bytes. Each piece is read before the
+    // one in hand is fed, so that the last piece goes with the end and a truncated file is
+    // reported where its text ends. Only two pieces of the file are ever held.
+    std::vector<char> current(chunkSize);
+    std::vector<char> next(chunkSize);
+    qsizetype size = readPiece(file, current, 4);
     while (!failed()) {
-        const qsizetype piece = offset == 0 ? 4 : chunkSize;
-        const qsizetype size = std::min(piece, bytes.size() - offset);
-        const bool last = offset + size == bytes.size();
-        feed(bytes.data() + offset, size, last);
-        offset += size;
+        const qsizetype nextSize = readPiece(file, next, chunkSize);
+        const bool last = nextSize == 0;
+        feed(current, size, last);
         if (last) {
             break;
         }
         checkPendingStartTag();
+        std::swap(current, next);
+        size = nextSize;
     }
     if (!failed() && (!context_->wellFormed || context_->myDoc == nullptr)) {
         fail(XML_ERR_OK, QStringLiteral("The file is not well-formed XML."));
     }
 }
 
-void PushParse::feed(const char* bytes, qsizetype size, bool last) {
-    xmlParseChunk(context_, bytes, static_cast<int>(size), last ? 1 : 0);
+qsizetype PushParse::readPiece(QIODevice& file, std::vector<char>& piece, qsizetype size) {
+    const qint64 read = file.read(piece.data(), size);
+    if (read < 0) {
+        throw XmlError(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+    }
+    return static_cast<qsizetype>(read);
+}
+
+void PushParse::feed(const std::vector<char>& piece, qsizetype size, bool last) {
+    xmlParseChunk(context_, piece.data(), static_cast<int>(size), last ? 1 : 0);
 }
 
 // libxml2 reads a start tag only once its closing '>' has arrived, and then checks its
@@ -259,17 +319,20 @@ xmlDocPtr PushParse::takeDocument() {
 
 } // namespace
 
-_xmlDoc* parseListBytes(QByteArrayView bytes) {
-    PushParse standard(standardOptions);
-    standard.run(bytes);
-    if (!standard.failed()) {
-        return standard.takeDocument();
-    }
-    if (!standard.hitSizeLimit()) {
-        throw XmlError(standard.failure());
+_xmlDoc* parseListFile(QIODevice& file) {
+    {
+        // Gone before the second reading, which would otherwise hold two documents at once.
+        PushParse standard(standardOptions);
+        standard.run(file);
+        if (!standard.failed()) {
+            return standard.takeDocument();
+        }
+        if (!standard.hitSizeLimit() || !file.seek(0)) {
+            throw XmlError(standard.failure());
+        }
     }
     PushParse lifted(standardOptions | XML_PARSE_HUGE);
-    lifted.run(bytes);
+    lifted.run(file);
     if (lifted.failed()) {
         throw XmlError(lifted.failure());
     }
