@@ -48,7 +48,7 @@ constexpr int keyS = 83;
 constexpr int ctrlAlone = 2;
 
 QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
+    return xml::describeFailure(error);
 }
 
 QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {

@@ -140,7 +140,7 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
             walkBoardBuild(listDOM, clock, board);
         }
     } catch (const std::exception& error) {
-        messages.showError(QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what()));
+        messages.showError(QStringLiteral("File-Format-Error: ") + xml::describeFailure(error));
         return false;
     }
     return true;

@@ -19,7 +19,7 @@ void runReported(const QString& prefix, MessageBoxService& messages, const std::
     } catch (const xml::XmlError& error) {
         failure = error.description();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = xml::describeFailure(error);
     }
     messages.showError(prefix + failure);
 }

@@ -12,6 +12,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 
 namespace vexo::xml {
@@ -119,6 +120,13 @@ struct DocumentData {
 };
 
 XmlError::XmlError(const QString& description) : std::runtime_error(description.toUtf8().toStdString()) {}
+
+QString describeFailure(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return notEnoughMemory;
+    }
+    return QString::fromUtf8(error.what());
+}
 
 // ---- Node -------------------------------------------------------------------------------
 
@@ -463,6 +471,10 @@ void Document::read(QIODevice& file) {
     } catch (const XmlError&) {
         data_->replace(xmlNewDoc(BAD_CAST "1.0"));
         throw;
+    } catch (const std::bad_alloc&) {
+        // What was read is gone by now, which leaves room for the message.
+        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
+        throw XmlError(notEnoughMemory);
     }
 }
 

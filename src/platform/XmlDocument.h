@@ -21,6 +21,12 @@ public:
     QString description() const { return QString::fromUtf8(what()); }
 };
 
+// Why a list could not be read or worked on when memory ran out.
+inline const QString notEnoughMemory = QStringLiteral("There is not enough memory for this list.");
+
+// A failure's description for the user: memory that ran out is said plainly.
+QString describeFailure(const std::exception& error);
+
 struct DocumentData;
 class Document;
 class NodeList;

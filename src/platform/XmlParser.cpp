@@ -4,13 +4,13 @@
 
 #include <QIODevice>
 #include <QString>
-#include <vector>
 #include <algorithm>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <libxml/xmlerror.h>
+#include <vector>
 
 namespace vexo::xml {
 
@@ -103,14 +103,17 @@ public:
     PushParse& operator=(const PushParse&) = delete;
 
     void run(QIODevice& file);
-    bool failed() const { return !failure_.isEmpty(); }
-    const QString& failure() const { return failure_; }
+    bool failed() const { return failed_; }
+    QString failure() const { return ranOutOfMemory() ? notEnoughMemory : failure_; }
     // Whether parsing again without the size limits could succeed; it is safe, as no entity
     // was declared that could be amplified.
     bool hitSizeLimit() const { return isSizeLimit(failureCode_); }
+    bool ranOutOfMemory() const { return failureCode_ == XML_ERR_NO_MEMORY; }
     xmlDocPtr takeDocument();
 
     void fail(int code, const QString& message);
+    // Needs no memory of its own.
+    void failForMemory();
     int attributeDeclarations = 0;
 
 private:
@@ -119,6 +122,7 @@ private:
     void checkPendingStartTag();
 
     xmlParserCtxtPtr context_ = nullptr;
+    bool failed_ = false;
     QString failure_;
     int failureCode_ = XML_ERR_OK;
 
@@ -136,11 +140,23 @@ PushParse* owner(void* context) {
     return static_cast<PushParse*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
-void recordError(void* context, xmlErrorPtr error) {
-    if (error->level >= XML_ERR_ERROR) {
-        const auto* parser = static_cast<const xmlParserCtxt*>(context);
-        owner(context)->fail(error->code, reason(parser, *error) + place(error->line, error->int2));
+// No exception may pass through libxml2's frames: memory that runs out while a callback builds
+// its message fails the parse instead.
+template <typename Body> void guarded(void* context, Body&& body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        owner(context)->failForMemory();
     }
+}
+
+void recordError(void* context, xmlErrorPtr error) {
+    guarded(context, [&] {
+        if (error->level >= XML_ERR_ERROR) {
+            const auto* parser = static_cast<const xmlParserCtxt*>(context);
+            owner(context)->fail(error->code, reason(parser, *error) + place(error->line, error->int2));
+        }
+    });
 }
 
 QString at(const xmlParserCtxt* context) {
@@ -155,20 +171,23 @@ QString tooManyAttributes(const xmlParserCtxt* context) {
 void startElementChecked(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                          int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
                          const xmlChar** attributes) {
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    if (attributeCount + namespaceCount > maxAttributesPerElement) {
-        owner(context)->fail(XML_ERR_USER_STOP, tooManyAttributes(parser));
-        return;
-    }
-    // Every prefixed name is looked up through all namespaces in scope.
-    if (parser->nsNr / 2 > maxAttributesPerElement) {
-        owner(context)->fail(
-            XML_ERR_USER_STOP,
-            QStringLiteral("More than %1 namespaces are declared").arg(maxAttributesPerElement) + at(parser));
-        return;
-    }
-    xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
-                          defaulted, attributes);
+    guarded(context, [&] {
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        if (attributeCount + namespaceCount > maxAttributesPerElement) {
+            owner(context)->fail(XML_ERR_USER_STOP, tooManyAttributes(parser));
+            return;
+        }
+        // Every prefixed name is looked up through all namespaces in scope.
+        if (parser->nsNr / 2 > maxAttributesPerElement) {
+            owner(context)->fail(
+                XML_ERR_USER_STOP,
+                QStringLiteral("More than %1 namespaces are declared").arg(maxAttributesPerElement) +
+                    at(parser));
+            return;
+        }
+        xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
+                              defaulted, attributes);
+    });
 }
 
 void endElementDroppingLayout(void* context, const xmlChar* localName, const xmlChar* prefix,
@@ -189,39 +208,45 @@ bool isNamespaceAttribute(const xmlChar* name) {
 // never applied, but their declarations are kept, so their number is bounded.
 void attributeDeclChecked(void* context, const xmlChar* element, const xmlChar* name, int type, int def,
                           const xmlChar* defaultValue, xmlEnumerationPtr tree) {
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    if (isNamespaceAttribute(name) && defaultValue != nullptr) {
-        xmlFreeEnumeration(tree);
-        owner(context)->fail(
-            XML_ERR_USER_STOP,
-            QStringLiteral("The file declares a default value of %1; a task list declares none")
-                    .arg(fromXml(name)) +
-                at(parser));
-        return;
-    }
-    if (++owner(context)->attributeDeclarations > maxAttributesPerElement) {
-        xmlFreeEnumeration(tree);
-        owner(context)->fail(
-            XML_ERR_USER_STOP,
-            QStringLiteral("More than %1 attributes are declared").arg(maxAttributesPerElement) + at(parser));
-        return;
-    }
-    xmlSAX2AttributeDecl(context, element, name, type, def, defaultValue, tree);
+    guarded(context, [&] {
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        if (isNamespaceAttribute(name) && defaultValue != nullptr) {
+            xmlFreeEnumeration(tree);
+            owner(context)->fail(
+                XML_ERR_USER_STOP,
+                QStringLiteral("The file declares a default value of %1; a task list declares none")
+                        .arg(fromXml(name)) +
+                    at(parser));
+            return;
+        }
+        if (++owner(context)->attributeDeclarations > maxAttributesPerElement) {
+            xmlFreeEnumeration(tree);
+            owner(context)->fail(
+                XML_ERR_USER_STOP,
+                QStringLiteral("More than %1 attributes are declared").arg(maxAttributesPerElement) +
+                    at(parser));
+            return;
+        }
+        xmlSAX2AttributeDecl(context, element, name, type, def, defaultValue, tree);
+    });
 }
 
 // An entity referenced many times multiplies what has to be read and kept (libxml2's own guard
 // misses nested ones), and task lists never declare any: such a file is refused.
 void entityDeclRefused(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    owner(context)->fail(XML_ERR_USER_STOP,
-                         QStringLiteral("The file declares the entity %1; a task list declares no entities")
-                                 .arg(fromXml(name)) +
-                             at(static_cast<xmlParserCtxtPtr>(context)));
+    guarded(context, [&] {
+        owner(context)->fail(
+            XML_ERR_USER_STOP,
+            QStringLiteral("The file declares the entity %1; a task list declares no entities")
+                    .arg(fromXml(name)) +
+                at(static_cast<xmlParserCtxtPtr>(context)));
+    });
 }
 
 PushParse::PushParse(int options) {
     context_ = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
     if (context_ == nullptr) {
-        throw XmlError(QStringLiteral("Out of memory."));
+        throw XmlError(notEnoughMemory);
     }
     xmlCtxtUseOptions(context_, options);
     context_->_private = this;
@@ -239,9 +264,16 @@ PushParse::~PushParse() {
 
 void PushParse::fail(int code, const QString& message) {
     if (!failed()) {
+        failed_ = true;
         failure_ = message;
         failureCode_ = code;
     }
+    xmlStopParser(context_);
+}
+
+void PushParse::failForMemory() {
+    failed_ = true;
+    failureCode_ = XML_ERR_NO_MEMORY;
     xmlStopParser(context_);
 }
 
