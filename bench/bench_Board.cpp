@@ -2,11 +2,11 @@
 // rebuild, which fills the rows of the previous build, and the first build of a window), one
 // typed character in entry 100 of 200 beside a plain insert into a lone text box, and the
 // process's peak memory with that list open beside an empty start.
-#include "platform/AppContext.h"
 #include "app/frmMain.h"
 #include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryTable.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
 #include "platform/FileDialogService.h"

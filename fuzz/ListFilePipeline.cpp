@@ -1,12 +1,11 @@
 #include "ListFilePipeline.h"
 
+#include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
-#include "export/HtmlExport.h"
-#include "export/IcsExport.h"
-#include "export/TextExport.h"
+#include "export/ExportFormats.h"
 #include "filter_sort/VisibilityFilter.h"
 #include "filter_sort/mdTodoSort.h"
 #include "platform/Clock.h"
@@ -33,24 +32,15 @@ public:
 };
 
 // Reads what an entry would read, so that every value of a shown task is touched.
-class ReadingBoard : public BoardBuildTarget {
+class ReadingBoard : public HeadlessBoard {
 public:
-    explicit ReadingBoard(CategoryTable& categories) : categories_(categories) {}
+    using HeadlessBoard::HeadlessBoard;
 
-    void bindDocument(const xml::Document& listDOM) override { categories_.setCategoriesDOMElement(listDOM); }
-    void clearBoard() override {}
     void showTitle(const xml::Node& title) override { title.text(); }
     bool addEntry() override { return ++entries_ <= 200; }
-    void setTaskDOMElement(const xml::Node&) override {}
-    void setClass(const QString& classText) override { TaskClasses::classIndex(classText); }
-    void setCategory(const QString& id) override { categories_.getParamByCategoryID(id); }
-    void setDescription(const QString&) override {}
-    void setAsNotChanged() override {}
-    void setHiddenTasksMet(bool) override {}
-    void showNoTasks() override {}
+    void setCategory(const QString& id) override { categories().getParamByCategoryID(id); }
 
 private:
-    CategoryTable& categories_;
     int entries_ = 0;
 };
 
@@ -89,9 +79,10 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
         }
     }
     const QDir out(folder);
-    exportText(listDOM, categories, out.filePath(QStringLiteral("list.txt")), messages);
-    exportHTML(listDOM, categories, classes, out.filePath(QStringLiteral("list.html")), clock, messages);
-    exportICS(listDOM, categories, out.filePath(QStringLiteral("list.ics")), messages);
+    for (const ExportFormat& format : exportFormats()) {
+        format.write(listDOM, out.filePath(QStringLiteral("list.") + format.extension.toString()),
+                     {categories, classes, clock, messages});
+    }
     tolerate([&] { listDOM.save(out.filePath(QStringLiteral("list.xml"))); });
 }
 

@@ -2,6 +2,7 @@
 #include "support/ReadOnlyFolder.h"
 #include "support/TestDoubles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,21 +94,23 @@ TEST(BuildStamp, AReadOnlyProgramFolderIsIgnored) {
 // The build's choice of the stamp it compiles in, run as the build runs it.
 class StampChoice : public ::testing::Test {
 protected:
-    QByteArray choose(const QString& beside,
-                      const QString& committed = QStringLiteral(VEXO_COMMITTED_STAMP)) {
+    QByteArray choose(const QString& beside, const QString& committed = QStringLiteral(VEXO_COMMITTED_STAMP),
+                      const QString& buildDate = QStringLiteral("OFF")) {
         const QString output = ctx.path(QStringLiteral("generated/mdCompDateValue.h"));
         QProcess cmake;
-        cmake.start(QStringLiteral(VEXO_CMAKE_COMMAND),
-                    {QStringLiteral("-DSTAMP_BESIDE=") + beside,
-                     QStringLiteral("-DSTAMP_COMMITTED=") + committed,
-                     QStringLiteral("-DSTAMP_OUTPUT=") + output, QStringLiteral("-P"),
-                     QStringLiteral(VEXO_STAMP_SCRIPT)});
+        cmake.setProcessEnvironment(environment);
+        cmake.start(
+            QStringLiteral(VEXO_CMAKE_COMMAND),
+            {QStringLiteral("-DSTAMP_BESIDE=") + beside, QStringLiteral("-DSTAMP_COMMITTED=") + committed,
+             QStringLiteral("-DSTAMP_OUTPUT=") + output, QStringLiteral("-DSTAMP_BUILD_DATE=") + buildDate,
+             QStringLiteral("-P"), QStringLiteral(VEXO_STAMP_SCRIPT)});
         EXPECT_TRUE(cmake.waitForFinished(60000));
         EXPECT_EQ(cmake.exitCode(), 0) << cmake.readAllStandardError().toStdString();
         return readFile(output);
     }
 
     TestContext ctx;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
 TEST_F(StampChoice, TakesTheStampTheProgramWroteBesideItself) {
@@ -117,6 +120,22 @@ TEST_F(StampChoice, TakesTheStampTheProgramWroteBesideItself) {
 
 TEST_F(StampChoice, TakesTheCommittedStampWhenNoneIsBesideTheProgram) {
     EXPECT_EQ(choose(stampPath(ctx)), stampFor("14.07.2006"));
+}
+
+// A package shows the day it was built, whatever a run of the program left in the build folder.
+TEST_F(StampChoice, APackageBuildTakesTheDateOfTheBuild) {
+    mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
+    environment.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1608595200")); // 22 Dec 2020
+    const QByteArray built =
+        choose(stampPath(ctx), QStringLiteral(VEXO_COMMITTED_STAMP), QStringLiteral("ON"));
+    EXPECT_TRUE(built.startsWith("#pragma once // mdCompDateValue\r\n")) << built.toStdString();
+    EXPECT_TRUE(built.endsWith("COMPILATION_DATE[] = \"22.12.2020\"; }\r\n")) << built.toStdString();
+    EXPECT_EQ(built.count("\r\n"), 3);
+
+    environment.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
+    const QByteArray now = choose(stampPath(ctx), QStringLiteral(VEXO_COMMITTED_STAMP), QStringLiteral("ON"));
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_TRUE(now.contains("\"" + today.toLatin1() + "\"")) << now.toStdString();
 }
 
 TEST_F(StampChoice, TheCommittedStampIsOneTheBuildAccepts) {

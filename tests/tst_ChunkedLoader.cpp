@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
 
 using namespace vexo;
 
@@ -79,8 +81,8 @@ bool hasOwnText(int type) {
 
 void describe(xmlNodePtr node, int depth, QByteArray& out) {
     for (; node != nullptr; node = node->next) {
-        const bool known = node->type == XML_ELEMENT_NODE || node->type == XML_ENTITY_REF_NODE ||
-                           hasOwnText(node->type);
+        const bool known =
+            node->type == XML_ELEMENT_NODE || node->type == XML_ENTITY_REF_NODE || hasOwnText(node->type);
         out += QByteArray(depth, ' ') + QByteArray::number(known ? node->type : 0) + ' ' +
                (node->name == nullptr ? "" : reinterpret_cast<const char*>(node->name));
         if (hasOwnText(node->type)) {
@@ -100,8 +102,13 @@ QByteArray describe(xmlDocPtr doc) {
 }
 
 void describe(const xml::Node& first, int depth, QByteArray& out) {
-    static const int types[] = {XML_ELEMENT_NODE, XML_TEXT_NODE, XML_CDATA_SECTION_NODE,   XML_COMMENT_NODE,
-                                XML_PI_NODE,      XML_ENTITY_REF_NODE, 0};
+    static const int types[] = {XML_ELEMENT_NODE,
+                                XML_TEXT_NODE,
+                                XML_CDATA_SECTION_NODE,
+                                XML_COMMENT_NODE,
+                                XML_PI_NODE,
+                                XML_ENTITY_REF_NODE,
+                                0};
     for (xml::Node node = first; node; node = node.nextSibling()) {
         const xml::NodeKind kind = node.kind();
         const int type = types[static_cast<int>(kind)];
@@ -131,7 +138,8 @@ void expectSameAsReference(const QString& path) {
     const ReferenceDoc reference = referenceParse(bytes);
     if (!loaded) {
         // A file the old loader read is refused only for what a task list never holds.
-        EXPECT_TRUE(!reference || document.lastError().contains("declares")) << document.lastError().toStdString();
+        EXPECT_TRUE(!reference || document.lastError().contains("declares"))
+            << document.lastError().toStdString();
         return;
     }
     ASSERT_TRUE(reference);
@@ -151,9 +159,10 @@ QStringList filesIn(const QString& folder) {
 // A list laid out over many pieces, indented, with every kind of content: texts, references,
 // a CDATA section and a comment fall on the pieces' borders somewhere.
 QByteArray indentedList(int tasks) {
-    QByteArray list = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<VexoTaskList Version=\"V1.1\">\n"
-                      "  <Title>Big \xe9t\xe9 list</Title>\n  <CATEGORIES>\n"
-                      "    <CAT BG=\"255\" FG=\"0\" ID=\"id1\">Work &amp; more</CAT>\n  </CATEGORIES>\n  <TASKS>\n";
+    QByteArray list =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<VexoTaskList Version=\"V1.1\">\n"
+        "  <Title>Big \xe9t\xe9 list</Title>\n  <CATEGORIES>\n"
+        "    <CAT BG=\"255\" FG=\"0\" ID=\"id1\">Work &amp; more</CAT>\n  </CATEGORIES>\n  <TASKS>\n";
     for (int i = 0; i < tasks; ++i) {
         const QByteArray n = QByteArray::number(i);
         list += "    <TASK>\n      <Class>" + QByteArray(1, static_cast<char>('A' + i % 6)) +
@@ -170,7 +179,8 @@ QByteArray indentedList(int tasks) {
 
 TEST(ChunkedLoader, GivesTheDocumentOfAWholeFileParse) {
     test::TestContext t;
-    QStringList paths = filesIn(VEXO_SOURCE_DIR "/fuzz/corpus") + filesIn(VEXO_SOURCE_DIR "/fuzz/regressions");
+    QStringList paths =
+        filesIn(VEXO_SOURCE_DIR "/fuzz/corpus") + filesIn(VEXO_SOURCE_DIR "/fuzz/regressions");
     paths << QStringLiteral(VEXO_SOURCE_DIR "/examples/sample-list.xml");
     const QByteArray big = indentedList(3000);
     ASSERT_GT(big.size(), 8 * pieceSize);
@@ -200,9 +210,11 @@ TEST(ChunkedLoader, AListCutShortFailsWithTheLoadMessages) {
 
         std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(ExportCommand::run({path, "--format", "text", "--output", t.path("out.txt")}, t.clock, out, err),
-                  ExportCommand::exitFailure);
-        EXPECT_NE(err.str().find("XML-Read-Error: File " + path.toStdString() + " not found"), std::string::npos)
+        EXPECT_EQ(
+            ExportCommand::run({path, "--format", "text", "--output", t.path("out.txt")}, t.clock, out, err),
+            ExportCommand::exitFailure);
+        EXPECT_NE(err.str().find("XML-Read-Error: File " + path.toStdString() + " not found"),
+                  std::string::npos)
             << err.str();
         EXPECT_NE(err.str().find("File-Format-Error: "), std::string::npos) << err.str();
     }
@@ -234,4 +246,36 @@ TEST(ChunkedLoader, AListLargerThanTheOldCapLoads) {
     ASSERT_EQ(static_cast<int>(loaded.size()), tasks);
     EXPECT_EQ(loaded.back().requireChild("Description").text(), QStringLiteral("task %1").arg(tasks));
     EXPECT_EQ(loaded.front().childNodes().length(), 5);
+}
+
+// Memory that runs out while a list is read ends the export with the load's messages and the
+// reason, never with a crash, and the list file stays as it was. The program runs with too
+// little address space for the list's document.
+TEST(ChunkedLoader, AListThatDoesNotFitInMemoryFailsClearlyAndStaysAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+    test::TestContext t;
+    QByteArray list = "<VexoTaskList><Title>big</Title><CATEGORIES/><TASKS>";
+    for (int i = 0; i < 300000; ++i) {
+        list += "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>2008</CDate>"
+                "<Description>t</Description><isVisible>1</isVisible></TASK>";
+    }
+    list += "</TASKS></VexoTaskList>";
+    const QString path = test::writeFile(t.path("big.xml"), list);
+
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit limit{256UL << 20, 256UL << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(VEXO_EXPORT_PROGRAM, {path, "--format", "ics", "--output", t.path("big.ics")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(process.exitCode(), ExportCommand::exitFailure) << err.toStdString();
+    EXPECT_TRUE(err.contains("XML-Read-Error: File " + path + " not found\n" + notEnoughMemory))
+        << err.toStdString();
+    EXPECT_EQ(test::readFile(path), list);
+    EXPECT_FALSE(QFileInfo::exists(t.path("big.ics")));
 }

@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardAfterDialog,
                          [](const ::testing::TestParamInfo<Closing>& info) { return info.param.name; });
 
 TEST_F(DialogRebuilds, CategoryEditorTriggersNoRebuild) {
-    for (const QString& closeWith : {QString("cmdOK"), QString("cmdClose")}) {
+    // Abort first: the mark that OK sets is not cleared by a later Abort.
+    for (const QString& closeWith : {QString("cmdClose"), QString("cmdOK")}) {
         EXPECT_TRUE(openFromToolbar("cmdCategories", "frmCatagory", [&](QWidget& dialog) {
             changeFirstTaskText(window);
             auto* tree = control<QTreeWidget>(dialog, "tv");
@@ -124,7 +125,8 @@ TEST_F(DialogRebuilds, CategoryEditorTriggersNoRebuild) {
         }));
         EXPECT_EQ(subjects(window), (QStringList{"a", "b", "c"}));
         EXPECT_EQ(categoryLabel(window, 1), "Work");
-        EXPECT_FALSE(window.listIsChanged());
+        // The renamed category is a change to save; Abort wrote nothing.
+        EXPECT_EQ(window.listIsChanged(), closeWith == "cmdOK");
     }
 }
 

@@ -6,13 +6,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexo;
 using test::readFile;
@@ -196,6 +203,122 @@ TEST_F(ExportCommandTest, BadArgumentsPrintTheUsageAndWriteNothing) {
     }
     EXPECT_EQ(runCommand({list, "--format=text", "--output=" + target}).status, ExportCommand::exitSuccess);
     EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+// The list file under its own and other names: same file, same device and inode.
+TEST_F(ExportCommandTest, AnOutputThatIsTheListItselfIsRefusedUnderEveryName) {
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(2)));
+    const QByteArray listBytes = readFile(list);
+    QDir(t.dir()).mkdir("sub");
+    ASSERT_TRUE(QFile::link(list, t.path("symlink.xml")));
+    ASSERT_EQ(
+        ::link(QFile::encodeName(list).constData(), QFile::encodeName(t.path("hardlink.xml")).constData()),
+        0);
+    const QString previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(t.dir()));
+    const QStringList entriesBefore =
+        QDir(t.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const struct {
+        QString list;
+        QString output;
+    } cases[] = {
+        {list, list},
+        {list, "./list.xml"},
+        {"list.xml", t.path("sub/../list.xml")},
+        {list, t.path("symlink.xml")},
+        {t.path("symlink.xml"), list},
+        {list, "hardlink.xml"},
+    };
+    int format = 0;
+    for (const auto& c : cases) {
+        const char* const name = formats[format++ % 3];
+        SCOPED_TRACE(c.output.toStdString() + " as " + name);
+        const CommandResult result = runCommand({c.list, "--format", name, "--output", c.output});
+        EXPECT_EQ(result.status, ExportCommand::exitUsage);
+        EXPECT_NE(result.err.find("vexotodo-export: the output file " + c.output.toStdString() +
+                                  " is the list file itself, which is only read"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(readFile(list), listBytes);
+    }
+    EXPECT_EQ(QDir(t.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+    EXPECT_TRUE(QFileInfo(t.path("symlink.xml")).isSymLink());
+    EXPECT_TRUE(QDir::setCurrent(previousFolder));
+}
+
+// Writes past a size fail as on a full disk: the first write stops short at the limit, and
+// only the next one tells the system's reason (here EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, saved_.rlim_max};
+        isEffective_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isEffective() const { return isEffective_; }
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+    bool isEffective_ = false;
+};
+
+TEST_F(ExportCommandTest, AFullDiskKeepsTheEarlierExportWholeAndTellsTheSystemsReason) {
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(300)));
+    const QByteArray earlier = QByteArray(1000, 'e') + "\r\n";
+    const char* const prefixes[] = {"Text-Export-Error: ", "HTML-Export-Error: ", "ICS-Export-Error: "};
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(formats[type]);
+        const QString target = test::writeFile(t.path("earlier"), earlier);
+        const QStringList entriesBefore = QDir(t.dir()).entryList(QDir::Files | QDir::Hidden);
+        CommandResult result;
+        {
+            const FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isEffective());
+            result = runCommand({list, "--format", formats[type], "--output", target});
+        }
+        EXPECT_EQ(result.status, ExportCommand::exitFailure);
+        EXPECT_NE(result.err.find(std::string(prefixes[type]) + "The file " + target.toStdString() +
+                                  " cannot be written: " + std::strerror(EFBIG)),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(readFile(target), earlier);
+        EXPECT_EQ(QDir(t.dir()).entryList(QDir::Files | QDir::Hidden), entriesBefore)
+            << "no temporary file is left";
+    }
+}
+
+// A pipe (or a device such as /dev/stdout) has no earlier contents to keep: renaming a file over
+// it would put a plain file in its place, so it is written as it is.
+TEST_F(ExportCommandTest, APipeIsWrittenInPlace) {
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(2)));
+    const QString pipe = t.path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char* format : formats) {
+        SCOPED_TRACE(format);
+        const CommandResult result = runCommand({list, "--format", format, "--output", pipe});
+        EXPECT_EQ(result.status, ExportCommand::exitSuccess) << result.err;
+        QByteArray piped(1 << 16, '\0');
+        const ssize_t size = ::read(reader, piped.data(), piped.size());
+        ASSERT_GT(size, 0);
+        piped.truncate(size);
+        ASSERT_EQ(runCommand({list, "--format", format, "--output", t.path("file")}).status,
+                  ExportCommand::exitSuccess);
+        EXPECT_EQ(piped, readFile(t.path("file")));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+    ::close(reader);
 }
 
 } // namespace

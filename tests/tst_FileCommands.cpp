@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
 #include "support/BoardFixtures.h"
+#include "support/DialogDriver.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vexo;
@@ -32,8 +35,9 @@ protected:
     void openEdited(frmMain& window, const QString& path) {
         writeFile(path, listXml(shownTasks(1)));
         window.loadListFile(path);
-        window.entry(1).setDescription("edited");
-        window.listChanged();
+        auto* subject = window.entry(1).panel()->findChild<QTextEdit*>("txtSubject");
+        subject->selectAll();
+        QTest::keyClicks(subject, "edited");
         ASSERT_TRUE(window.listIsChanged());
     }
     QString pathBox(const frmMain& window) const {
@@ -298,6 +302,121 @@ TEST_F(FileCommandTest, ClosingBeforeAnyListAsksNothing) {
     window.show();
     window.close();
     EXPECT_TRUE(test.messages.shown().empty());
+}
+
+// Changes that no board build marks: each must bold Save List and make closing ask first.
+struct UnmarkedChange {
+    const char* name;
+    std::function<void(frmMain&)> make;
+};
+
+void PrintTo(const UnmarkedChange& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void editTitle(frmMain& window) {
+    auto* title = window.findChild<QLineEdit*>("txtListTitle");
+    title->selectAll();
+    QTest::keyClicks(title, "Renamed");
+}
+
+void renameCategoryInTheEditor(frmMain& window) {
+    whileModal(
+        "frmCatagory",
+        [&] { QTest::mouseClick(window.findChild<QPushButton*>("cmdCategories"), Qt::LeftButton); },
+        [](QWidget& dialog) {
+            auto* tree = child<QTreeWidget>(dialog, "tv");
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualItemRect(tree->topLevelItem(0)).center());
+            auto* editor = tree->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, "Office");
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->text(0) == "Office"; }));
+            test::click(dialog, "cmdOK");
+        });
+}
+
+// With every class unchecked the board shows no task, so its build marks nothing.
+void hideEveryTaskWithTheFilter(frmMain& window) {
+    whileModal(
+        "frmFilter", [&] { QTest::mouseClick(window.findChild<QPushButton*>("cmdFilter"), Qt::LeftButton); },
+        [](QWidget& dialog) {
+            test::click(dialog, "cmdUncheckAll");
+            test::click(dialog, "cmdApply");
+        });
+    ASSERT_EQ(window.entryCount(), 0);
+}
+
+class UnmarkedChanges : public FileCommandTest, public ::testing::WithParamInterface<UnmarkedChange> {};
+
+TEST_P(UnmarkedChanges, MarkTheListChangedSoClosingAsksFirst) {
+    const QString path =
+        writeFile(test.path("list.xml"), listXml(shownTasks(2), categoryXml("id1", "Work", 0, 0x00FFFFFF)));
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    window.onMainTimerTick();
+    ASSERT_FALSE(window.findChild<QPushButton*>("cmdSaveXML")->font().bold());
+    GetParam().make(window);
+    EXPECT_TRUE(window.listIsChanged());
+    window.onMainTimerTick();
+    EXPECT_TRUE(window.findChild<QPushButton*>("cmdSaveXML")->font().bold());
+    test.messages.expect(MessageAnswer::No);
+    click(window, "cmdExit");
+    EXPECT_EQ(test.messages.texts(), QStringList{"Don't you want to save first?"});
+    EXPECT_EQ(test.messages.shown().at(0).buttons, MessageButtons::YesNo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnmarkedChanges,
+    ::testing::Values(UnmarkedChange{"ListTitleEdited", editTitle},
+                      UnmarkedChange{"CategoryRenamed", renameCategoryInTheEditor},
+                      UnmarkedChange{"FilterHidesEveryTask", hideEveryTaskWithTheFilter}),
+    [](const ::testing::TestParamInfo<UnmarkedChange>& info) { return info.param.name; });
+
+// The same dialogs without a change: nothing to save, so closing asks nothing.
+TEST_F(FileCommandTest, DialogsThatChangeNothingLeaveTheListUnchanged) {
+    TaskSpec hidden;
+    hidden.isVisible = "0";
+    const QString path =
+        writeFile(test.path("list.xml"), listXml(taskXml(hidden), categoryXml("id1", "Work", 0, 0x00FFFFFF)));
+    const QByteArray stored = readFile(path);
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    whileModal(
+        "frmCatagory", [&] { click(window, "cmdCategories"); },
+        [](QWidget& dialog) { test::click(dialog, "cmdOK"); });
+    hideEveryTaskWithTheFilter(window);
+    EXPECT_FALSE(window.listIsChanged());
+    window.close();
+    EXPECT_TRUE(test.messages.shown().empty());
+    EXPECT_EQ(readFile(path), stored);
+}
+
+// What the text box would change if the board wrote its text back: a lone LF or CR becomes
+// the line-break marker, a CR LF inside a text too, a line or paragraph separator likewise.
+TEST_F(FileCommandTest, OpeningAndSavingWithoutAnEditKeepsEveryTextByteForByte) {
+    QByteArray tasks;
+    for (const QByteArray description :
+         {"a&#10;b", "c&#13;d", "e&#13;&#10;f", "line&#10;", "&#13;", "g&lt;/BR&gt;h", "i\xE2\x80\xA8j",
+          "k\xE2\x80\xA9l", "m\xC2\xA0n", "tab\there"}) {
+        tasks += "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>200829</CDate><Description>" +
+                 description + "</Description><isVisible>1</isVisible></TASK>";
+    }
+    const QString path = writeFile(test.path("list.xml"), listXml(tasks));
+    xml::Document untouched;
+    ASSERT_TRUE(untouched.load(path));
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    ASSERT_EQ(window.entryCount(), 10);
+    EXPECT_EQ(window.entry(1).getDescription(), "a\r\nb");
+    click(window, "cmdSaveXML");
+    EXPECT_TRUE(test.messages.shown().empty());
+    EXPECT_EQ(readFile(path), untouched.serialize());
 }
 
 } // namespace

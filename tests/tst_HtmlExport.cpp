@@ -321,7 +321,6 @@ TEST_F(HtmlExportTest, ABrowsersParserReadsOneRowPerTaskWithItsColours) {
 struct FailureCase {
     const char* name;
     QByteArray xml;
-    int linesAfter; // -1: no file
     QString message;
 };
 
@@ -331,16 +330,9 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 
 class HtmlExportFailure : public HtmlExportTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(HtmlExportFailure, ShowsTheMessageKeepsWhatWasWrittenAndLeavesTheListAlone) {
+TEST_P(HtmlExportFailure, ShowsTheMessageKeepsTheEarlierExportAndLeavesTheListAlone) {
     const FailureCase& c = GetParam();
-    const std::optional<QByteArray> written =
-        test::failingExport(t, c.xml, c.message, target, [&](const auto& list) { return exportList(list); });
-    ASSERT_EQ(written.has_value(), c.linesAfter >= 0);
-    if (written) {
-        const QList<QByteArray> lines = test::crlfLines(*written);
-        EXPECT_EQ(lines.size(), c.linesAfter);
-        EXPECT_EQ(lines.mid(0, 7), pageTop);
-    }
+    test::failingExport(t, c.xml, c.message, target, [&](const auto& list) { exportList(list); });
 }
 
 const QByteArray goodTask =
@@ -350,23 +342,23 @@ const QByteArray goodTask =
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlExportFailure,
     ::testing::Values(
-        FailureCase{"NoRootElement", "<Other><Title/><TASKS/></Other>", -1,
+        FailureCase{"NoRootElement", "<Other><Title/><TASKS/></Other>",
                     "HTML-Export-Error: The document has no root element VexoTaskList."},
-        FailureCase{"NoTitleElement", "<VexoTaskList><TASKS/></VexoTaskList>", -1,
+        FailureCase{"NoTitleElement", "<VexoTaskList><TASKS/></VexoTaskList>",
                     "HTML-Export-Error: The element VexoTaskList has no child element Title."},
-        FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>", 9,
+        FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>",
                     "HTML-Export-Error: The element VexoTaskList has no child element TASKS."},
         FailureCase{
             "TaskWithoutIsVisible",
             "<VexoTaskList><Title>T</Title><TASKS>" + goodTask +
                 "<TASK><Class>B</Class><CategoryID>id0</CategoryID><Description>x</Description></TASK>"
                 "</TASKS></VexoTaskList>",
-            18, "HTML-Export-Error: The element TASK has no child element isVisible."},
+            "HTML-Export-Error: The element TASK has no child element isVisible."},
         FailureCase{"EmptyClassText",
                     "<VexoTaskList><Title>T</Title><TASKS>" + goodTask +
                         "<TASK><Class/><CategoryID>id0</CategoryID><Description>x</Description>"
                         "<isVisible>1</isVisible></TASK></TASKS></VexoTaskList>",
-                    18, "HTML-Export-Error: Invalid procedure call or argument: the class text is empty."}),
+                    "HTML-Export-Error: Invalid procedure call or argument: the class text is empty."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HtmlExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing) {

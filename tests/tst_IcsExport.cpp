@@ -95,6 +95,21 @@ TEST_F(IcsExportTest, ValuesAsStoredWithTheLineBreakEscapedInTheDescriptionOnly)
     EXPECT_EQ(lines.at(23), " :20080209140509_0001");
 }
 
+// Raw line ends come from a list written by another program (&#10; and &#13; in the file).
+TEST_F(IcsExportTest, ALineEndInsideAStoredValueCannotStartACalendarLine) {
+    const QList<QByteArray> lines = test::crlfLines(exportList(test::parseXml(
+        "<VexoTaskList><Title>T</Title><CATEGORIES><CAT BG=\"0\" FG=\"0\" ID=\"id1\">Home&#10;Work</CAT>"
+        "</CATEGORIES><TASKS><TASK><Class>A</Class><CategoryID>id1</CategoryID><CDate>2008&#13;29</CDate>"
+        "<Description>x&#13;&#10;END:VTODO&#10;BEGIN:VEVENT&#13;SUMMARY:y&lt;/BR&gt;z&#10;&#10;</Description>"
+        "<isVisible>1</isVisible></TASK></TASKS></VexoTaskList>")));
+    ASSERT_EQ(lines.size(), 26);
+    EXPECT_EQ(lines.at(9), " :x\\nEND:VTODO\\nBEGIN:VEVENT\\nSUMMARY:y</BR>z\\n\\n");
+    EXPECT_EQ(lines.at(11), " :x\\nEND:VTODO\\nBEGIN:VEVENT\\nSUMMARY:y\\nz\\n\\n");
+    EXPECT_EQ(lines.at(13), " :Home\\nWork");
+    EXPECT_EQ(lines.at(23), " :2008\\n29");
+    EXPECT_EQ(lines.count("END:VTODO"), 1);
+}
+
 TEST_F(IcsExportTest, ForeignCharactersBecomeOneQuestionMarkEach) {
     const QList<QByteArray> lines = test::crlfLines(
         exportList(test::taskList("T", {{"id1", u"Küche €"_qs}}, {{"A", "id1", u"ä € 😀"_qs}})));
@@ -223,7 +238,6 @@ TEST_F(IcsExportTest, ACalendarParserReadsOneTodoPerTaskWithItsValues) {
 struct FailureCase {
     const char* name;
     QByteArray xml;
-    int linesAfter; // -1: no file
     QString message;
 };
 
@@ -233,16 +247,9 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 
 class IcsExportFailure : public IcsExportTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(IcsExportFailure, ShowsTheMessageKeepsWhatWasWrittenAndLeavesTheListAlone) {
+TEST_P(IcsExportFailure, ShowsTheMessageKeepsTheEarlierExportAndLeavesTheListAlone) {
     const FailureCase& c = GetParam();
-    const std::optional<QByteArray> written =
-        test::failingExport(t, c.xml, c.message, target, [&](const auto& list) { return exportList(list); });
-    ASSERT_EQ(written.has_value(), c.linesAfter >= 0);
-    if (written) {
-        const QList<QByteArray> lines = test::crlfLines(*written);
-        EXPECT_EQ(lines.size(), c.linesAfter);
-        EXPECT_EQ(lines.mid(0, 5), header);
-    }
+    test::failingExport(t, c.xml, c.message, target, [&](const auto& list) { exportList(list); });
 }
 
 const QByteArray goodTask = "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>1</CDate>"
@@ -250,21 +257,21 @@ const QByteArray goodTask = "<TASK><Class>A</Class><CategoryID>id0</CategoryID><
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IcsExportFailure,
-    ::testing::Values(FailureCase{"NoRootElement", "<Other><TASKS/></Other>", -1,
+    ::testing::Values(FailureCase{"NoRootElement", "<Other><TASKS/></Other>",
                                   "ICS-Export-Error: The document has no root element VexoTaskList."},
-                      FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>", 5,
+                      FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>",
                                   "ICS-Export-Error: The element VexoTaskList has no child element TASKS."},
                       FailureCase{"TaskWithoutIsVisible",
                                   "<VexoTaskList><TASKS>" + goodTask +
                                       "<TASK><Class>B</Class><CategoryID>id0</CategoryID><CDate>1</CDate>"
                                       "<Description>x</Description></TASK></TASKS></VexoTaskList>",
-                                  25, "ICS-Export-Error: The element TASK has no child element isVisible."},
+                                  "ICS-Export-Error: The element TASK has no child element isVisible."},
                       FailureCase{
                           "VisibleTaskWithoutCDate",
                           "<VexoTaskList><TASKS>" + goodTask +
                               "<TASK><Class>B</Class><CategoryID>id0</CategoryID><Description>x</Description>"
                               "<isVisible>1</isVisible></TASK></TASKS></VexoTaskList>",
-                          25, "ICS-Export-Error: The element TASK has no child element CDate."}),
+                          "ICS-Export-Error: The element TASK has no child element CDate."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IcsExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing) {

@@ -108,7 +108,6 @@ TEST_F(TextExportTest, FirstChildOfANameCountsAndMixedContentReadsAsOneText) {
 struct FailureCase {
     const char* name;
     QByteArray xml;
-    QByteArray fileAfter; // null: no file
     QString message;
 };
 
@@ -118,14 +117,9 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 
 class TextExportFailure : public TextExportTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(TextExportFailure, ShowsTheMessageKeepsWhatWasWrittenAndLeavesTheListAlone) {
+TEST_P(TextExportFailure, ShowsTheMessageKeepsTheEarlierExportAndLeavesTheListAlone) {
     const FailureCase& c = GetParam();
-    const std::optional<QByteArray> written =
-        test::failingExport(t, c.xml, c.message, target, [&](const auto& list) { return exportList(list); });
-    ASSERT_EQ(written.has_value(), !c.fileAfter.isNull());
-    if (written) {
-        EXPECT_EQ(*written, c.fileAfter);
-    }
+    test::failingExport(t, c.xml, c.message, target, [&](const auto& list) { exportList(list); });
 }
 
 const QByteArray goodTask =
@@ -135,26 +129,23 @@ const QByteArray goodTask =
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextExportFailure,
     ::testing::Values(
-        FailureCase{"NoRootElement", "<Other><TASKS/></Other>", QByteArray(),
+        FailureCase{"NoRootElement", "<Other><TASKS/></Other>",
                     "Text-Export-Error: The document has no root element VexoTaskList."},
-        FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>", QByteArray(""),
+        FailureCase{"NoTasksElement", "<VexoTaskList><Title>T</Title></VexoTaskList>",
                     "Text-Export-Error: The element VexoTaskList has no child element TASKS."},
         FailureCase{
             "TaskWithoutIsVisible",
             "<VexoTaskList><TASKS>" + goodTask +
                 "<TASK><Class>B</Class><CategoryID>id0</CategoryID><Description>second</Description></TASK>" +
                 goodTask + "</TASKS></VexoTaskList>",
-            "[A] Not assigned\r\nfirst\r\n\r\n",
             "Text-Export-Error: The element TASK has no child element isVisible."},
         FailureCase{"VisibleTaskWithoutDescription",
                     "<VexoTaskList><TASKS>" + goodTask +
                         "<TASK><Class>B</Class><CategoryID>id0</CategoryID><isVisible>1</isVisible></TASK>"
                         "</TASKS></VexoTaskList>",
-                    "[A] Not assigned\r\nfirst\r\n\r\n",
                     "Text-Export-Error: The element TASK has no child element Description."},
         FailureCase{"ChildThatIsNoElement",
                     "<VexoTaskList><TASKS>" + goodTask + "<!-- note --></TASKS></VexoTaskList>",
-                    "[A] Not assigned\r\nfirst\r\n\r\n",
                     "Text-Export-Error: The element comment has no child element isVisible."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -190,8 +181,8 @@ TEST_F(TextExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing)
 struct CategoryCase {
     const char* name;
     QByteArray categories; // the children of CATEGORIES
-    QByteArray fileAfter;
-    QString message; // empty: none
+    QByteArray fileAfter;  // null: no file
+    QString message;       // empty: none
 };
 
 void PrintTo(const CategoryCase& c, std::ostream* out) {
@@ -214,6 +205,7 @@ TEST_P(TextExportCategories, AnswersAsTheCategoryTable) {
         t.messages.expect(MessageAnswer::Ok);
     }
     EXPECT_EQ(exportList(list), c.fileAfter);
+    EXPECT_EQ(QFileInfo::exists(target), !c.fileAfter.isNull());
     EXPECT_EQ(t.messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
 }
 
@@ -226,13 +218,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "[A] Not assigned\r\nd\r\n\r\n[A] Last\r\nd\r\n\r\n[A] Not available\r\nd\r\n\r\n"
                      "[A] Two\r\nd\r\n\r\n",
                      ""},
-        CategoryCase{"MalformedCategoryFailsOnlyTheTasksThatUseIt",
-                     R"(<CAT ID="id1" FG="0" BG="0">One</CAT><CAT ID="id2" BG="0">Two</CAT>)",
-                     "[A] Not assigned\r\nd\r\n\r\n[A] One\r\nd\r\n\r\n[A] Not available\r\nd\r\n\r\n",
+        CategoryCase{"MalformedCategoryThatNoTaskUsesFailsNothing",
+                     R"(<CAT ID="id1" FG="0" BG="0">One</CAT><CAT ID="id5" BG="0">Five</CAT>)"
+                     R"(<CAT ID="id2" FG="0" BG="0">Two</CAT>)",
+                     "[A] Not assigned\r\nd\r\n\r\n[A] One\r\nd\r\n\r\n[A] Not available\r\nd\r\n\r\n"
+                     "[A] Two\r\nd\r\n\r\n",
+                     ""},
+        CategoryCase{"MalformedCategoryFailsTheTaskThatUsesIt",
+                     R"(<CAT ID="id1" FG="0" BG="0">One</CAT><CAT ID="id2" BG="0">Two</CAT>)", QByteArray(),
                      "Text-Export-Error: The element CAT has no attribute FG."},
         CategoryCase{"CategoryWithoutIdentifierFailsEveryLookUp",
-                     R"(<CAT ID="id1" FG="0" BG="0">One</CAT><CAT FG="0" BG="0">None</CAT>)",
-                     "[A] Not assigned\r\nd\r\n\r\n",
+                     R"(<CAT ID="id1" FG="0" BG="0">One</CAT><CAT FG="0" BG="0">None</CAT>)", QByteArray(),
                      "Text-Export-Error: The element CAT has no attribute ID."}),
     [](const ::testing::TestParamInfo<CategoryCase>& info) { return std::string(info.param.name); });
 

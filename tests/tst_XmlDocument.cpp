@@ -113,7 +113,7 @@ TEST(XmlDocument, SaveIntoReadOnlyFolderReportsAndKeepsTheOldFile) {
     xml::Document document;
     ASSERT_TRUE(document.load(path));
     document.requireChild("VexoTaskList").requireChild("Title").setText("new");
-    EXPECT_THROW(document.save(path), xml::XmlError);
+    EXPECT_THROW(document.save(path), FileError);
     EXPECT_EQ(readFile(path), original);
 
     t.messages.expect(MessageAnswer::Ok);
@@ -129,9 +129,9 @@ TEST(XmlDocument, SaveOverAFolderOrIntoAMissingFolderFails) {
     QDir(t.dir()).mkdir("folder");
     xml::Document document;
     document.appendChild(document.createElement("VexoTaskList"));
-    EXPECT_THROW(document.save(t.path("folder")), xml::XmlError);
+    EXPECT_THROW(document.save(t.path("folder")), FileError);
     EXPECT_TRUE(QFileInfo(t.path("folder")).isDir());
-    EXPECT_THROW(document.save(t.path("missing/list.xml")), xml::XmlError);
+    EXPECT_THROW(document.save(t.path("missing/list.xml")), FileError);
 }
 
 TEST(XmlDocument, LoadRefusesMissingFilesFoldersDevicesAndMalformedFiles) {

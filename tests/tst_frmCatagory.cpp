@@ -140,12 +140,50 @@ TEST_F(CategoryEditor, AbortAndCloseBoxLeaveTheDocumentByteForByte) {
     EXPECT_EQ(document.serialize(), before);
 }
 
-TEST_F(CategoryEditor, OkWithAnUnchangedTreeRewritesTheSameElements) {
-    const xml::Document document = listOf(twoCategories);
-    const QByteArray before = document.serialize();
+// Stored as the editor would never write them: attributes in another order, one more
+// attribute, a number with a sign and a system colour with the top bit set.
+const QString unusualCategories = "<CAT ID=\"id1\" FG=\"+0\" BG=\"-2147483643\" Note=\"x\">Work</CAT>"
+                                  "<CAT BG=\"65280\" FG=\"-2147483640\" ID=\"id3\">Home</CAT>";
+
+TEST_F(CategoryEditor, OkWithAnUnchangedTreeKeepsTheElementsByteForByteAndChangesNothing) {
+    for (const QString& categories : {twoCategories, unusualCategories}) {
+        const xml::Document document = listOf(categories);
+        const QByteArray before = document.serialize();
+        bind(document);
+        frmCatagory dialog(t.categories, t.messages, t.colorChooser, &owner);
+        bool changed = true;
+        test::whileModal(
+            dialog, [&] { changed = dialog.showModal(); },
+            [&] {
+                clickNode(dialog, 1);
+                click(dialog, "cmdOK");
+            });
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(document.serialize(), before);
+    }
+}
+
+// Colours that no QColor holds survive an OK that rewrites the elements, unless one is picked.
+TEST_F(CategoryEditor, StoredColourValuesOutsideRgbSurviveAnOkUnlessANewOneIsPicked) {
+    const xml::Document document = listOf(unusualCategories);
     bind(document);
-    edit([&](frmCatagory& dialog) { click(dialog, "cmdOK"); });
-    EXPECT_EQ(document.serialize(), before);
+    t.colorChooser.expect(0x00123456);
+    frmCatagory dialog(t.categories, t.messages, t.colorChooser, &owner);
+    bool changed = false;
+    test::whileModal(
+        dialog, [&] { changed = dialog.showModal(); },
+        [&] {
+            EXPECT_EQ(nodes(dialog), (QStringList{"id1 Work 0/-2147483643", "id3 Home -2147483640/65280"}));
+            clickNode(dialog, 1);
+            click(dialog, "cmdBackCL");
+            click(dialog, "cmdOK");
+        });
+    EXPECT_TRUE(changed);
+    const QByteArray after = document.serialize();
+    EXPECT_TRUE(after.contains(R"(<CAT BG="-2147483643" FG="0" ID="id1">Work</CAT>)")) << after.toStdString();
+    EXPECT_TRUE(after.contains(
+        QString(R"(<CAT BG="%1" FG="-2147483640" ID="id3">Home</CAT>)").arg(0x00123456).toUtf8()))
+        << after.toStdString();
 }
 
 TEST_F(CategoryEditor, ColourButtonsSetTheSelectedNodeAndCancelKeepsIt) {

@@ -1,10 +1,13 @@
+#include "app/frmMain.h"
 #include "export/frmExport.h"
 #include "platform/Twips.h"
+#include "support/BoardFixtures.h"
 #include "support/TaskListFixture.h"
 #include "support/TestDoubles.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -222,6 +225,50 @@ TEST_F(frmExportTest, AWriterFailureIsReportedAndTheDialogCloses) {
     ASSERT_EQ(t.messages.texts().size(), 1);
     EXPECT_TRUE(t.messages.texts().at(0).startsWith("HTML-Export-Error: "));
     EXPECT_FALSE(QFileInfo::exists(t.path("missing")));
+}
+
+// The list's own file under any of its names: an export would replace the list with a page.
+TEST_F(frmExportTest, TheOpenListsOwnFileIsRefusedUnderEveryNameAndNothingIsWritten) {
+    test::writeDefaultClassesDat(t);
+    const QString listPath = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(2)));
+    const QByteArray listBytes = readFile(listPath);
+    QDir(t.dir()).mkdir("sub");
+    ASSERT_TRUE(QFile::link(listPath, t.path("link.xml")));
+    const struct {
+        int type;
+        QString target;
+        QString prefix;
+    } cases[] = {
+        {0, listPath, "Text-Export-Error: "},
+        {1, t.path("sub/../list.xml"), "HTML-Export-Error: "},
+        {2, t.path("link.xml"), "ICS-Export-Error: "},
+    };
+    AppContext context = t.context();
+    frmMain window(context);
+    window.loadListFile(listPath);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        t.fileDialog.expectPath(c.target);
+        t.messages.expect(MessageAnswer::Ok);
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<frmExport*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            pick(*dialog, c.type);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+            clicked = !dialog->isVisible();
+        });
+        QTest::mouseClick(window.findChild<QPushButton*>("cmdExport"), Qt::LeftButton);
+        EXPECT_TRUE(clicked) << "OK closes the dialog";
+        EXPECT_EQ(t.messages.texts(), QStringList{c.prefix + "The file " + c.target +
+                                                  " is the open list; an export never replaces it."});
+        EXPECT_EQ(t.messages.shown().at(0).icon, MessageIcon::Critical);
+        t.messages.clear();
+        EXPECT_EQ(readFile(listPath), listBytes);
+        EXPECT_TRUE(QFileInfo(t.path("link.xml")).isSymLink());
+    }
+    EXPECT_EQ(QDir(t.path("sub")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    EXPECT_EQ(window.currentFilePath(), listPath);
 }
 
 } // namespace

@@ -193,7 +193,12 @@ TEST_F(MainWindowTest, UnreadableFileGivesTwoMessagesAndKeepsTheBoard) {
         test.messages.expect(MessageAnswer::Ok);
         window.loadListFile(path);
         ASSERT_EQ(test.messages.shown().size(), 2u) << path.toStdString();
-        EXPECT_EQ(test.messages.shown().at(0).text, "XML-Read-Error: File " + path + " not found");
+        // The reason follows on a second line.
+        EXPECT_TRUE(
+            test.messages.shown().at(0).text.startsWith("XML-Read-Error: File " + path + " not found\n"))
+            << test.messages.shown().at(0).text.toStdString();
+        EXPECT_GT(test.messages.shown().at(0).text.size(),
+                  ("XML-Read-Error: File " + path + " not found\n").size());
         EXPECT_TRUE(test.messages.shown().at(1).text.startsWith("File-Format-Error: "));
         EXPECT_EQ(test.messages.shown().at(1).title, "Error");
         EXPECT_EQ(pathBox(window), "Can't read file " + path);
@@ -320,7 +325,7 @@ TEST_F(MainWindowTest, MoreThanTwoHundredShownTasksGiveExactlyTwoHundredEntries)
     EXPECT_EQ(window.listDOM()->serialize().count("<TASK>"), 204);
 }
 
-TEST_F(MainWindowTest, TitleEditsGoIntoTheDocumentWithoutMarkingAChange) {
+TEST_F(MainWindowTest, TitleEditsGoIntoTheDocumentAndMarkAChange) {
     frmMain window(context);
     window.show();
     window.loadListFile(listFile(listXml(shownTasks(1))));
@@ -328,7 +333,7 @@ TEST_F(MainWindowTest, TitleEditsGoIntoTheDocumentWithoutMarkingAChange) {
     title->selectAll();
     QTest::keyClicks(title, "Renamed");
     EXPECT_TRUE(window.listDOM()->serialize().contains("<Title>Renamed</Title>"));
-    EXPECT_FALSE(window.listIsChanged());
+    EXPECT_TRUE(window.listIsChanged());
 }
 
 TEST_F(MainWindowTest, AddTaskAppendsAFocusedEntryAndMarksTheListChanged) {

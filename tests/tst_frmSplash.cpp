@@ -1,3 +1,4 @@
+#include "about/LicenseText.h"
 #include "about/frmSplash.h"
 #include "about/generated/mdCompDateValue.h"
 #include "about/mdCompDateUpdate.h"
@@ -287,6 +288,10 @@ TEST(AboutCommand, ShowsTheBoxOverTheMainWindowAndClosesItOnAKey) {
         ASSERT_NE(box, nullptr);
         shown = true;
         EXPECT_EQ(box->palette().color(QPalette::Window), QColor(170, 180, 255));
+        EXPECT_EQ(text(*box, "txtLicense"), licenseText);
+        EXPECT_TRUE(licenseText.contains(QStringLiteral("GNU General Public License")));
+        EXPECT_EQ(text(*box, "lblBuild"),
+                  QStringLiteral("Build date ") + QString::fromLatin1(mdCompDateValue::COMPILATION_DATE));
         QTest::keyClick(box, Qt::Key_Escape);
     });
     QTest::mouseClick(main.findChild<QPushButton*>("cmdAbout"), Qt::LeftButton);

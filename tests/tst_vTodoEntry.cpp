@@ -117,7 +117,7 @@ TEST_F(EntryTest, LettersOutsideTheTableAreReportedAndChangeNoColour) {
         EXPECT_EQ(entry->getClass(), letter);
         EXPECT_EQ(background("lblClass"), toQColor(TaskClasses::color(3)));
     }
-    EXPECT_THROW(entry->setClass(""), std::invalid_argument);
+    EXPECT_THROW(entry->setClass(""), Error);
 }
 
 TEST_F(EntryTest, SettersWriteIntoTheBoundTask) {
@@ -133,14 +133,28 @@ TEST_F(EntryTest, SettersWriteIntoTheBoundTask) {
     EXPECT_EQ(host.changes, before + 2);
 }
 
-TEST_F(EntryTest, TwoLinesAreStoredWithTheMarkerAndDoNotCountAsAnEdit) {
+TEST_F(EntryTest, TwoLinesAreShownAndDoNotCountAsAnEdit) {
     entry->setTaskDOMElement(task);
+    const int changes = host.changes;
     entry->setDescription("first\r\nsecond");
-    EXPECT_EQ(child("Description"), "first</BR>second");
     EXPECT_EQ(entry->getDescription(), "first\r\nsecond");
     EXPECT_EQ(subject()->toPlainText(), "first\nsecond");
     EXPECT_FALSE(entry->isChanged());
+    EXPECT_EQ(host.changes, changes + 1) << "a shown text marks the list, as every setter";
     EXPECT_EQ(entry->rowHeight(), 750);
+}
+
+// The box shows these as line breaks (or holds them otherwise); written back, they would
+// become "</BR>" and the list would change by being opened.
+TEST_F(EntryTest, AShownTextIsNotWrittenBackIntoTheTask) {
+    for (const QString& stored :
+         {QString("a\nb"), QString("c\rd"), QString("e\r\nf"), QStringLiteral("g\u2028h"),
+          QStringLiteral("i\u2029j"), QString("first</BR>second")}) {
+        task.selectSingleNode("Description").setText(stored);
+        entry->setTaskDOMElement(task);
+        entry->setDescription(QString(stored).replace("</BR>", "\r\n"));
+        EXPECT_EQ(child("Description"), stored);
+    }
 }
 
 TEST_F(EntryTest, TypingWritesAtOnceAndEnterGrowsTheRow) {
@@ -165,10 +179,12 @@ TEST_F(EntryTest, MissingTaskOrChildSkipsTheWriteSilently) {
     EXPECT_TRUE(test.messages.shown().empty());
 }
 
-TEST_F(EntryTest, NonBreakingSpacesSurviveTheRoundTrip) {
+TEST_F(EntryTest, NonBreakingSpacesSurviveAnEdit) {
     entry->setTaskDOMElement(task);
     entry->setDescription(QStringLiteral("a\u00A0b"));
-    EXPECT_EQ(child("Description"), QStringLiteral("a\u00A0b"));
+    subject()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(subject(), "c");
+    EXPECT_EQ(child("Description"), QStringLiteral("a\u00A0bc"));
 }
 
 TEST_F(EntryTest, CategoryFromANodeStoresItsKey) {

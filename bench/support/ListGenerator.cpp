@@ -11,8 +11,8 @@ namespace vexo::bench {
 namespace {
 
 // The words as a saved file holds them: ISO-8859-1, with a character reference where it has none.
-const char* const words[] = {"call",  "buy",    "paint", "door",    "tax",  "return", "write",   "report",
-                             "meet",  "Anna",   "fix",   "bicycle", "plan", "trip",   "read",    "book",
+const char* const words[] = {"call",  "buy",    "paint", "door",    "tax",     "return",   "write", "report",
+                             "meet",  "Anna",   "fix",   "bicycle", "plan",    "trip",     "read",  "book",
                              "clean", "garage", "order", "parts",   "&#8364;", "M\xfcller"};
 const char* const lineBreak = "&lt;/BR&gt;";
 constexpr qsizetype flushSize = 1 << 20;

@@ -4,6 +4,7 @@
 #include "platform/Colors.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -26,21 +27,11 @@ constexpr std::int32_t labelColor = 0x00FFFFFF;
 constexpr std::int32_t closeColor = 0x000000C0;
 constexpr int iconExtent = 32;
 
-QRect twipRect(int left, int top, int width, int height) {
-    return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)};
-}
-
 QFont arial(qreal points, bool bold) {
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
-}
-
-void setRoleColor(QWidget& widget, QPalette::ColorRole role, std::int32_t color) {
-    QPalette palette = widget.palette();
-    palette.setColor(role, toQColor(color));
-    widget.setPalette(palette);
 }
 
 // Every key that produces a character closes the box, Enter, Escape and Backspace included.
@@ -95,7 +86,7 @@ void frmSplash::createControls() {
         control->setTabChangesFocus(true);
         return control;
     };
-    auto pictureBox = [this](auto* control, const char* name, QRect geometry, std::int32_t color) {
+    auto pictureBox = [](auto* control, const char* name, QRect geometry, std::int32_t color) {
         control->setObjectName(QString::fromLatin1(name));
         control->setGeometry(geometry);
         control->setAutoFillBackground(true);
@@ -103,18 +94,18 @@ void frmSplash::createControls() {
         return control;
     };
 
-    iconPic_ = pictureBox(new QLabel(this), "iconPic", twipRect(480, 900, 555, 555), designedBackColor);
-    lblProductName_ = label("lblProductName", twipRect(1140, 780, 3270, 765), arial(32.25, true));
-    lblVersion_ = label("lblVersion", twipRect(4620, 840, 2145, 285), arial(12, true));
-    lblBuild_ = label("lblBuild", twipRect(4620, 1140, 2160, 285), arial(12, true));
-    lblURL_ = label("lblURL", twipRect(420, 1920, 4650, 435), arial(18, true));
-    lblCopyright_ = label("lblCopyright", twipRect(180, 2760, 2415, 255), arial(8.25, false));
+    iconPic_ = pictureBox(new QLabel(this), "iconPic", twipsRect(480, 900, 555, 555), designedBackColor);
+    lblProductName_ = label("lblProductName", twipsRect(1140, 780, 3270, 765), arial(32.25, true));
+    lblVersion_ = label("lblVersion", twipsRect(4620, 840, 2145, 285), arial(12, true));
+    lblBuild_ = label("lblBuild", twipsRect(4620, 1140, 2160, 285), arial(12, true));
+    lblURL_ = label("lblURL", twipsRect(420, 1920, 4650, 435), arial(18, true));
+    lblCopyright_ = label("lblCopyright", twipsRect(180, 2760, 2415, 255), arial(8.25, false));
     lblCopyright_->setText(QStringLiteral("Copyright"));
-    txtCopyright_ = textBox("txtCopyright", twipRect(180, 3000, 3315, 1035));
-    lblLicenseTo_ = label("lblLicenseTo", twipRect(3900, 2760, 1155, 255), arial(8.25, false));
+    txtCopyright_ = textBox("txtCopyright", twipsRect(180, 3000, 3315, 1035));
+    lblLicenseTo_ = label("lblLicenseTo", twipsRect(3900, 2760, 1155, 255), arial(8.25, false));
     lblLicenseTo_->setText(QStringLiteral("License"));
-    txtLicense_ = textBox("txtLicense", twipRect(3900, 3000, 3315, 1035));
-    closePic_ = pictureBox(new QWidget(this), "closePic", twipRect(7080, 0, 315, 315), closeColor);
+    txtLicense_ = textBox("txtLicense", twipsRect(3900, 3000, 3315, 1035));
+    closePic_ = pictureBox(new QWidget(this), "closePic", twipsRect(7080, 0, 315, 315), closeColor);
     labels_ = {lblProductName_, lblVersion_, lblBuild_, lblURL_, lblCopyright_, lblLicenseTo_};
 }
 

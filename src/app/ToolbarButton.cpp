@@ -1,6 +1,5 @@
 #include "app/ToolbarButton.h"
 
-#include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 

@@ -1,11 +1,11 @@
 #include "app/frmMain.h"
 
+#include "about/LicenseText.h"
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
 #include "app/ToolbarButton.h"
 #include "board/BoardLayout.h"
 #include "board/TaskClasses.h"
-#include "board/TwipsGeometry.h"
 #include "categories/CategoryTable.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskListDocument.h"
@@ -16,9 +16,11 @@
 #include "platform/ClassesFile.h"
 #include "platform/Clock.h"
 #include "platform/Colors.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
+#include "platform/Twips.h"
 #include "platform/WidgetLook.h"
 #include "platform/mdFiles.h"
 
@@ -46,10 +48,6 @@ constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
 constexpr int ctrlAlone = 2;
-
-QString describe(const std::exception& error) {
-    return xml::describeFailure(error);
-}
 
 QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
     auto* box = new QLineEdit(parent);
@@ -241,10 +239,8 @@ void frmMain::addTask() {
     if (!listDOM_) {
         return;
     }
-    try {
-        createTaskElement(*listDOM_, context_.clock);
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("File-Format-Error: ") + describe(error));
+    if (!runReported(QStringLiteral("File-Format-Error: "), context_.messages,
+                     [&] { createTaskElement(*listDOM_, context_.clock); })) {
         return;
     }
     const bool built = buildBoardFromDOM();
@@ -259,6 +255,7 @@ void frmMain::onTitleChanged(const QString& text) {
         return;
     }
     titleElement_.setText(text);
+    listChanged();
 }
 
 void frmMain::listChanged() {
@@ -296,10 +293,9 @@ void frmMain::focusWindow() {
 void frmMain::loadListFile(const QString& path) {
     const BusyScope busy(busy_);
     listDOM_ = xml::Document();
-    try {
+    runReported(QStringLiteral("XML-Read-Error: "), context_.messages, [&] {
         if (!listDOM_->load(path)) {
-            context_.messages.showError(QStringLiteral("XML-Read-Error: File ") + path +
-                                        QStringLiteral(" not found"));
+            context_.messages.showError(loadFailureMessage(path, listDOM_->lastError()));
         }
         const bool built = buildBoardFromDOM();
         listIsChanged_ = false;
@@ -314,9 +310,7 @@ void frmMain::loadListFile(const QString& path) {
         if (filterDialog_) {
             filterDialog_->setDOMObject(listDOM_);
         }
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
-    }
+    });
 }
 
 void frmMain::bindDocument(const xml::Document& listDOM) {
@@ -377,13 +371,7 @@ std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const Q
 }
 
 void frmMain::rememberFolder(const FileDialogResult& chosen) {
-    QString folder = chosen.fileName;
-    if (folder.endsWith(chosen.fileTitle)) {
-        folder.chop(chosen.fileTitle.size());
-    } else {
-        folder = QFileInfo(chosen.fileName).absolutePath() + u'/';
-    }
-    context_.settings.write(fileSection, pathKey, folder);
+    context_.settings.write(fileSection, pathKey, chosen.folder());
 }
 
 void frmMain::newList() {
@@ -445,16 +433,12 @@ void frmMain::saveList() {
 }
 
 bool frmMain::saveListFile(const QString& path) {
-    try {
+    return runReported(QStringLiteral("XML-Write-Error: "), context_.messages, [&] {
         if (!listDOM_) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
         listDOM_->save(path);
-        return true;
-    } catch (const std::exception& error) {
-        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
-        return false;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,11 +449,15 @@ void frmMain::showFilter() {
         filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
         filterDialog_->setDOMObject(listDOM_);
     }
-    filterDialog_->showModal();
+    const bool changedVisibility = filterDialog_->showModal();
     if (filterDialog_ && filterDialog_->isDiscarded()) {
         filterDialog_.reset();
     }
     buildBoardFromDOM();
+    // A filter that hides every task shows none, so the build marks nothing itself.
+    if (changedVisibility) {
+        listChanged();
+    }
 }
 
 void frmMain::showSort() {
@@ -488,7 +476,9 @@ void frmMain::showSort() {
 
 void frmMain::showCategories() {
     frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
-    editor.showModal();
+    if (editor.showModal()) {
+        listChanged();
+    }
 }
 
 void frmMain::showExport() {
@@ -497,12 +487,14 @@ void frmMain::showExport() {
     }
     frmExport exporter(context_, this);
     exporter.setDOM(*listDOM_);
+    exporter.setListFile(currentFilePath_);
     exporter.showModal();
 }
 
 void frmMain::showAbout() {
     frmSplash about(context_.program, this);
     about.setBackColor(aboutBackground);
+    about.setLicenseText(licenseText);
     about.showModal();
 }
 

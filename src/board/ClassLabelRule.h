@@ -22,7 +22,7 @@ inline const QString classIndexOutOfRangeMessage =
     QStringLiteral("Error in vTodoEntry.updateClassColors: Index out of range. ");
 
 // The colour rule of a class label, from the first character of its text; an empty text
-// throws std::invalid_argument.
+// throws Error.
 ClassLabelLook classLabelLook(const QString& classText);
 
 } // namespace vexo

@@ -1,8 +1,9 @@
 #include "board/Selectors.h"
 
 #include "board/TaskClasses.h"
-#include "board/TwipsGeometry.h"
 #include "platform/Colors.h"
+#include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -24,18 +25,14 @@ constexpr std::array<int, TaskClasses::count> captionWidths{2355, 2175, 2475, 18
 const char* const classIndexProperty = "classIndex";
 
 void fillWith(QWidget* widget, std::int32_t color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, toQColor(color));
-    widget->setPalette(palette);
+    setRoleColor(*widget, QPalette::Window, color);
     widget->setAutoFillBackground(true);
 }
 
 QLabel* whiteLabel(QWidget* tile, const QString& name, int index, const QString& text) {
     auto* label = new QLabel(text, tile);
     label->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(index));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, toQColor(white));
-    label->setPalette(palette);
+    setRoleColor(*label, QPalette::WindowText, white);
     label->setProperty(classIndexProperty, index);
     return label;
 }

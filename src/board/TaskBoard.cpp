@@ -5,11 +5,12 @@
 #include "board/EntryRow.h"
 #include "board/Selectors.h"
 #include "board/TaskClasses.h"
-#include "board/TwipsGeometry.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
 #include "platform/BusyScope.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Twips.h"
 #include "platform/WidgetLook.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ namespace {
 constexpr int areaWidth = 9555;
 constexpr int scrollLeft = 9540, scrollWidth = 435;
 constexpr std::int32_t boardBackground = 0x00FFE0E0;
+const QString formatErrorPrefix = QStringLiteral("File-Format-Error: ");
 
 } // namespace
 
@@ -70,11 +72,15 @@ void TaskBoard::resize_components() {
 }
 
 void TaskBoard::layoutBoard() {
-    int y = BoardLayout::firstRowTop;
+    std::vector<int> heights;
+    heights.reserve(entries_.size());
     for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
         entry->autoResize();
-        entry->placeRow(BoardLayout::rowLeft, y);
-        y = entry->rowHeight() + y + BoardLayout::rowGap;
+        heights.push_back(entry->rowHeight());
+    }
+    const std::vector<int> tops = BoardLayout::stackRows(heights);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        entries_[i]->placeRow(BoardLayout::rowLeft, tops[i]);
     }
     updateScrollRange();
 }
@@ -142,11 +148,11 @@ void TaskBoard::viewCategorySelector(vTodoEntry& objEntry) {
     placePopup(picCategorySelector_, CategorySelectorPanel::designedLeft, objEntry);
     // A list without a category table offers none, not those of the list shown before.
     picCategorySelector_->tree()->clear();
-    try {
-        CategoryViews::dataFromDOM(categories_, picCategorySelector_->tree());
-    } catch (const std::exception& error) {
+    const std::optional<QString> failure =
+        failureOf([&] { CategoryViews::dataFromDOM(categories_, picCategorySelector_->tree()); });
+    if (failure) {
         picCategorySelector_->hide();
-        messages_.showError(QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what()));
+        messages_.showError(formatErrorPrefix + *failure);
     }
 }
 
@@ -213,15 +219,12 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
     buildRunning_ = true;
     boardCleared_ = false;
     entryRefused_ = false;
-    QString failure;
-    try {
+    const std::optional<QString> failure = failureOf([&] {
         if (!listDOM) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
         walkBoardBuild(*listDOM, clock_, *this);
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    });
     buildRunning_ = false;
     if (boardCleared_) {
         // As long as the first row fits into the area, a build shows the board's top.
@@ -237,10 +240,10 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
     }
     ic_->show();
     window_.setEnabled(true);
-    if (!failure.isNull()) {
-        messages_.showError(QStringLiteral("File-Format-Error: ") + failure);
+    if (failure) {
+        messages_.showError(formatErrorPrefix + *failure);
     }
-    return failure.isNull();
+    return !failure;
 }
 
 void TaskBoard::bindDocument(const xml::Document& listDOM) {

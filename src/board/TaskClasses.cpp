@@ -1,6 +1,6 @@
 #include "board/TaskClasses.h"
 
-#include <stdexcept>
+#include "platform/Error.h"
 
 namespace vexo {
 
@@ -33,7 +33,7 @@ TaskClasses::TaskClasses() {
 
 int TaskClasses::classIndex(const QString& classText) {
     if (classText.isEmpty()) {
-        throw std::invalid_argument("Invalid procedure call or argument: the class text is empty.");
+        throw Error(QStringLiteral("Invalid procedure call or argument: the class text is empty."));
     }
     return classText.at(0).unicode() - 65;
 }

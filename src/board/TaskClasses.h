@@ -16,9 +16,8 @@ public:
     TaskClasses();
 
     // The code of the first character minus 65 ("A" is 0, "a" is 32); an empty text has no
-    // index and throws std::invalid_argument.
+    // index and throws Error.
     static int classIndex(const QString& classText);
-    static bool isTableIndex(int index) { return index >= 0 && index < count; }
     // The one-letter class text of a table index: 0 gives "A".
     static QString letter(int index) { return QString(QChar(u'A' + index)); }
 

@@ -4,7 +4,6 @@
 #include "board/ClassLabelRule.h"
 #include "board/EntryHost.h"
 #include "board/EntryRow.h"
-#include "board/TwipsGeometry.h"
 #include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "document/TaskListDocument.h"
@@ -12,6 +11,7 @@
 #include "platform/Colors.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,25 +59,8 @@ const QFont& categoryFont() {
     return font;
 }
 
-void place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(twipsRect(left, top, width, height));
-}
-
 void setHeightOf(QWidget* widget, int height) {
     widget->resize(widget->width(), toPixels(height));
-}
-
-void setColors(QWidget* widget, std::int32_t background, std::int32_t foreground) {
-    const QColor window = toQColor(background);
-    const QColor text = toQColor(foreground);
-    if (widget->palette().color(QPalette::Window) == window &&
-        widget->palette().color(QPalette::WindowText) == text) {
-        return;
-    }
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    widget->setPalette(palette);
 }
 
 // Decoded once; every entry shares it.
@@ -172,7 +155,8 @@ void vTodoEntry::load() {
     }
     onSubjectChanged();
     lblCategory_->setText(QStringLiteral("Not specified"));
-    setColors(lblCategory_, categoryStartBackground, fromQColor(row_->palette().color(QPalette::WindowText)));
+    setWindowColors(*lblCategory_, categoryStartBackground,
+                    fromQColor(row_->palette().color(QPalette::WindowText)));
     categoryID_ = QStringLiteral("0");
     row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
     updateClassColors();
@@ -183,10 +167,10 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     setObjectName(QStringLiteral("pb"));
     setAutoFillBackground(true);
     setFont(boldFont());
-    place(this, 60, 360, 9225, 1530);
+    placeTwips(this, 60, 360, 9225, 1530);
 
     lblClass = makeLabel(this, QStringLiteral("lblClass"));
-    place(lblClass, classLeft, 0, classWidth, designedHeight);
+    placeTwips(lblClass, classLeft, 0, classWidth, designedHeight);
 
     txtSubject = new QTextEdit(this);
     txtSubject->setObjectName(QStringLiteral("txtSubject"));
@@ -197,17 +181,17 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     QPalette subjectPalette = txtSubject->palette();
     subjectPalette.setColor(QPalette::Base, toQColor(subjectBackground));
     txtSubject->setPalette(subjectPalette);
-    place(txtSubject, subjectLeft, 0, subjectWidth, designedHeight);
+    placeTwips(txtSubject, subjectLeft, 0, subjectWidth, designedHeight);
 
     lblCategory = makeLabel(this, QStringLiteral("lblCategory"));
     lblCategory->setFont(categoryFont());
     lblCategory->setWordWrap(true);
-    place(lblCategory, categoryLeft, 0, categoryWidth, designedHeight);
+    placeTwips(lblCategory, categoryLeft, 0, categoryWidth, designedHeight);
 
     pbCheck = new QLabel(this);
     pbCheck->setObjectName(QStringLiteral("pbCheck"));
     pbCheck->setPixmap(tickPicture());
-    place(pbCheck, 0, 0, checkWidth, checkHeight);
+    placeTwips(pbCheck, 0, 0, checkWidth, checkHeight);
     pbCheck->hide();
 }
 
@@ -266,7 +250,7 @@ bool vTodoEntry::isSetAsDeleted() const {
 void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
     const Category category = CategoryViews::categoryOf(&node);
     categoryID_ = category.id;
-    setColors(lblCategory_, category.background, category.foreground);
+    setWindowColors(*lblCategory_, category.background, category.foreground);
     lblCategory_->setText(category.caption);
     writeTaskChild(tags::categoryId, categoryID_);
     host_.listChanged();
@@ -275,7 +259,7 @@ void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
 void vTodoEntry::setCategory(const QString& id) {
     categoryID_ = id;
     const CategoryLook look = categories_.getParamByCategoryID(id);
-    setColors(lblCategory_, look.background, look.foreground);
+    setWindowColors(*lblCategory_, look.background, look.foreground);
     lblCategory_->setText(look.caption);
     writeTaskChild(tags::categoryId, categoryID_);
     host_.listChanged();
@@ -283,7 +267,9 @@ void vTodoEntry::setCategory(const QString& id) {
 
 void vTodoEntry::setDescription(const QString& text) {
     setSubjectText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    onSubjectChanged();
+    // Shown, not written back: the box turns a lone CR or LF into a line break, and a list
+    // opened and saved without an edit keeps every text byte for byte.
+    showSubjectChange();
     entryChanged_ = false;
 }
 
@@ -313,7 +299,7 @@ void vTodoEntry::updateClassColors() {
         return;
     case ClassLabelLook::Outcome::Apply:
         pbCheck_->setVisible(look.tickVisible);
-        setColors(lblClass_, look.background, look.foreground);
+        setWindowColors(*lblClass_, look.background, look.foreground);
         return;
     }
 }
@@ -325,10 +311,14 @@ void vTodoEntry::setSubjectText(const QString& text) {
 }
 
 void vTodoEntry::onSubjectChanged() {
-    linesValid_ = false;
-    host_.resize_components();
+    showSubjectChange();
     entryChanged_ = true;
     writeTaskChild(tags::description, mdStringMask::maskLineBreaks(getDescription()));
+}
+
+void vTodoEntry::showSubjectChange() {
+    linesValid_ = false;
+    host_.resize_components();
     host_.listChanged();
 }
 

@@ -74,6 +74,8 @@ private:
     std::array<QObject*, 4> controls() const;
     void setSubjectText(const QString& text);
     void onSubjectChanged();
+    // The row's height and the list's mark after the box's text changed.
+    void showSubjectChange();
     void writeTaskChild(const QString& name, const QString& text);
 
     const CategoryTable& categories_;

@@ -126,9 +126,9 @@ std::optional<std::vector<Category>> CategoryTable::readCategories() {
     return categories;
 }
 
-void CategoryTable::writeCategories(const std::vector<Category>& categories) {
+bool CategoryTable::writeCategories(const std::vector<Category>& categories) {
     if (categoriesElement_.isNull()) {
-        return;
+        return false;
     }
     while (categoriesElement_.hasChildNodes()) {
         categoriesElement_.removeChild(categoriesElement_.firstChild());
@@ -141,6 +141,7 @@ void CategoryTable::writeCategories(const std::vector<Category>& categories) {
         element.setAttribute(foregroundAttribute, QString::number(category.foreground));
         element.setAttribute(idAttribute, category.id);
     }
+    return true;
 }
 
 CategoryLook CategoryTable::getParamByCategoryID(const QString& id) const {

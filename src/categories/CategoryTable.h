@@ -14,6 +14,8 @@ struct Category {
     QString caption;
     std::int32_t foreground = 0;
     std::int32_t background = 0x00FFFFFF;
+
+    bool operator==(const Category&) const = default;
 };
 
 struct CategoryLook {
@@ -42,8 +44,9 @@ public:
     // The categories in document order; any malformed category element throws, also when
     // no look-up would meet it. Nothing when no CATEGORIES element is bound.
     std::vector<Category> allCategories() const;
-    // Replaces every category element with these, in order (nothing when none is bound).
-    void writeCategories(const std::vector<Category>& categories);
+    // Replaces every category element with these, in order; false (and nothing written) when
+    // no CATEGORIES element is bound.
+    bool writeCategories(const std::vector<Category>& categories);
 
     CategoryLook getParamByCategoryID(const QString& id) const;
     QString getCaptionByCategoryID(const QString& id) const;

@@ -38,25 +38,43 @@ void dataFromDOM(CategoryTable& table, QListWidget* list, QStringList& ids) {
     }
 }
 
-void dataToDOM(CategoryTable& table, const QTreeWidget* tree) {
+namespace {
+
+constexpr int idRole = Qt::UserRole;
+constexpr int foregroundRole = Qt::UserRole + 1;
+constexpr int backgroundRole = Qt::UserRole + 2;
+
+} // namespace
+
+bool dataToDOM(CategoryTable& table, const QTreeWidget* tree) {
     std::vector<Category> categories;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         categories.push_back(categoryOf(tree->topLevelItem(i)));
     }
-    table.writeCategories(categories);
+    // Unchanged categories keep their elements as stored, byte for byte.
+    return categories != table.allCategories() && table.writeCategories(categories);
 }
 
 QTreeWidgetItem* addNode(QTreeWidget* tree, const Category& category) {
     auto* node = new QTreeWidgetItem(tree, QStringList{category.caption});
-    node->setData(0, Qt::UserRole, category.id);
-    node->setForeground(0, toQColor(category.foreground));
-    node->setBackground(0, toQColor(category.background));
+    node->setData(0, idRole, category.id);
+    setNodeColor(node, true, category.foreground);
+    setNodeColor(node, false, category.background);
     return node;
 }
 
+void setNodeColor(QTreeWidgetItem* node, bool foreground, std::int32_t color) {
+    if (foreground) {
+        node->setForeground(0, toQColor(color));
+    } else {
+        node->setBackground(0, toQColor(color));
+    }
+    node->setData(0, foreground ? foregroundRole : backgroundRole, color);
+}
+
 Category categoryOf(const QTreeWidgetItem* node) {
-    return {node->data(0, Qt::UserRole).toString(), node->text(0), fromQColor(node->foreground(0).color()),
-            fromQColor(node->background(0).color())};
+    return {node->data(0, idRole).toString(), node->text(0), node->data(0, foregroundRole).toInt(),
+            node->data(0, backgroundRole).toInt()};
 }
 
 } // namespace vexo::CategoryViews

@@ -3,10 +3,11 @@
 #include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "platform/ColorChooserService.h"
-#include "platform/Colors.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -15,24 +16,16 @@ namespace vexo {
 
 namespace {
 
-void place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-}
-
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                        int width) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    place(button, left, top, width, 495);
+    placeTwips(button, left, top, width, 495);
     return button;
 }
 
 void makeEditable(QTreeWidgetItem* node) {
     node->setFlags(node->flags() | Qt::ItemIsEditable);
-}
-
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -52,7 +45,7 @@ frmCatagory::frmCatagory(CategoryTable& categories, MessageBoxService& messages,
     tv_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Labels are edited only when a node is clicked.
     tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    place(tv_, 60, 0, 2295, 4695);
+    placeTwips(tv_, 60, 0, 2295, 4695);
     connect(tv_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tv_->editItem(node, 0); });
 
     connect(addButton(this, QStringLiteral("cmdAdd"), QStringLiteral("Add category"), 2460, 60, 1635),
@@ -71,10 +64,11 @@ frmCatagory::frmCatagory(CategoryTable& categories, MessageBoxService& messages,
             &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void frmCatagory::showModal() {
+bool frmCatagory::showModal() {
     if (onLoad()) {
         exec();
     }
+    return changedList_;
 }
 
 // A list whose categories cannot be read is not opened for editing: OK would write back a
@@ -88,10 +82,8 @@ bool frmCatagory::onLoad() {
     font.setPointSize(12);
     font.setBold(true);
     tv_->setFont(font);
-    try {
-        CategoryViews::dataFromDOM(categories_, tv_);
-    } catch (const std::exception& error) {
-        messages_.showError(QStringLiteral("XML-Read-Error: ") + describe(error));
+    if (!runReported(QStringLiteral("XML-Read-Error: "), messages_,
+                     [&] { CategoryViews::dataFromDOM(categories_, tv_); })) {
         return false;
     }
     for (int i = 0; i < tv_->topLevelItemCount(); ++i) {
@@ -106,12 +98,10 @@ QTreeWidgetItem* frmCatagory::selectedNode() const {
 }
 
 void frmCatagory::cmdAdd_Click() {
-    try {
+    runReported(QString(), messages_, [&] {
         const QString id = categories_.nextCategoryId();
         makeEditable(CategoryViews::addNode(tv_, {id, QStringLiteral("New category"), 0, 0x00FFFFFF}));
-    } catch (const std::exception& error) {
-        messages_.showError(describe(error));
-    }
+    });
 }
 
 void frmCatagory::cmdRemove_Click() {
@@ -127,19 +117,14 @@ void frmCatagory::chooseNodeColor(bool foreground) {
     if (!color) {
         return;
     }
-    if (foreground) {
-        node->setForeground(0, toQColor(*color));
-    } else {
-        node->setBackground(0, toQColor(*color));
-    }
+    CategoryViews::setNodeColor(node, foreground, *color);
 }
 
 void frmCatagory::cmdOK_Click() {
-    try {
-        CategoryViews::dataToDOM(categories_, tv_);
-    } catch (const std::exception& error) {
-        messages_.showError(QStringLiteral("XML-Write-Error: ") + describe(error));
-    }
+    // A failed write may leave the elements half rewritten: the list then counts as changed.
+    changedList_ = true;
+    runReported(QStringLiteral("XML-Write-Error: "), messages_,
+                [&] { changedList_ = CategoryViews::dataToDOM(categories_, tv_); });
     accept();
 }
 

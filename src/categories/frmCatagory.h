@@ -20,8 +20,9 @@ public:
                 QWidget* owner);
     Q_DISABLE_COPY_MOVE(frmCatagory)
 
-    // Shows the dialog modally, owned by the main window, and returns when it has closed.
-    void showModal();
+    // Shows the dialog modally, owned by the main window, and returns when it has closed:
+    // true when its OK changed the list's categories.
+    bool showModal();
 
 private:
     bool onLoad();
@@ -35,6 +36,7 @@ private:
     MessageBoxService& messages_;
     ColorChooserService& colorChooser_;
     QTreeWidget* tv_ = nullptr;
+    bool changedList_ = false;
 };
 
 } // namespace vexo

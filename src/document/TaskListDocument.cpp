@@ -1,8 +1,8 @@
 #include "document/TaskListDocument.h"
 
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
-
 
 namespace vexo {
 
@@ -30,7 +30,7 @@ xml::Document createListFile(const QString& path, MessageBoxService& messages) {
     // No file is deleted beforehand: the save replaces it in one step, so a list that cannot
     // be written leaves the old file where it was.
     xml::Document document;
-    try {
+    runReported(QStringLiteral("XML-Write-Error: "), messages, [&] {
         document.insertBefore(
             document.createProcessingInstruction(QStringLiteral("xml"),
                                                  QStringLiteral("version=\"1.0\" encoding=\"iso-8859-1\"")),
@@ -41,10 +41,12 @@ xml::Document createListFile(const QString& path, MessageBoxService& messages) {
         appendElement(document, root, tags::categories);
         appendElement(document, root, tags::tasks);
         document.save(path);
-    } catch (const xml::XmlError& error) {
-        messages.showError(QStringLiteral("XML-Write-Error: ") + error.description());
-    }
+    });
     return document;
+}
+
+QString loadFailureMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found\n") + reason;
 }
 
 xml::Node tasksElement(const xml::Document& listDOM) {

@@ -39,6 +39,10 @@ xml::Document createListFile(const QString& path, MessageBoxService& messages);
 // Description, isVisible "1".
 void createTaskElement(const xml::Document& listDOM, const Clock& clock);
 
+// The message of a list file that could not be loaded: the program's fixed text, and on a
+// second line the reason, so that the user learns why (not enough memory, a line and column).
+QString loadFailureMessage(const QString& path, const QString& reason);
+
 // The first TASKS element under the root (throws XmlError naming what is missing).
 xml::Node tasksElement(const xml::Document& listDOM);
 

@@ -1,12 +1,14 @@
 #include "export/ExportCommand.h"
 
+#include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
-#include "export/HtmlExport.h"
-#include "export/IcsExport.h"
-#include "export/TextExport.h"
+#include "document/TaskListDocument.h"
+#include "export/ExportFormats.h"
+#include "platform/Error.h"
+#include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 
@@ -24,61 +26,23 @@ const char* const usage =
     "       vexotodo-export --help | --version\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
-    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read.\n"
-    "--output - writes to standard output.\n"
+    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read:\n"
+    "an output file that is the list file itself is refused. --output - writes to standard output.\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
-// The texts that report a failure, as opposed to a warning that lets the work go on.
-const QStringList failurePrefixes{QStringLiteral("XML-Read-Error: "), QStringLiteral("File-Format-Error: "),
-                                  QStringLiteral("Text-Export-Error: "),
-                                  QStringLiteral("HTML-Export-Error: "),
-                                  QStringLiteral("ICS-Export-Error: ")};
-
+// The boxes the program would show, as lines on the error stream.
 class StreamMessages : public MessageBoxService {
 public:
     explicit StreamMessages(std::ostream& err) : err_(err) {}
 
     MessageAnswer show(const MessageBoxRequest& request) override {
         err_ << request.title.toStdString() << ": " << request.text.toStdString() << '\n';
-        for (const QString& prefix : failurePrefixes) {
-            failed_ = failed_ || request.text.startsWith(prefix);
-        }
         return MessageAnswer::Ok;
     }
-    bool failed() const { return failed_; }
 
 private:
     std::ostream& err_;
-    bool failed_ = false;
-};
-
-// The board build without a board: the same walk, stamps and checks, and the same binding of
-// the category table; it notes shown tasks of class DELETE, which the program removes at once.
-class HeadlessBoard : public BoardBuildTarget {
-public:
-    explicit HeadlessBoard(CategoryTable& categories) : categories_(categories) {}
-
-    void bindDocument(const xml::Document& listDOM) override { categories_.setCategoriesDOMElement(listDOM); }
-    void clearBoard() override { deletedTaskShown_ = false; }
-    void showTitle(const xml::Node&) override {}
-    bool addEntry() override { return true; }
-    void setTaskDOMElement(const xml::Node&) override {}
-    void setClass(const QString& classText) override {
-        TaskClasses::classIndex(classText); // an empty class fails the build, as on the board
-        deletedTaskShown_ = deletedTaskShown_ || classText == u"F";
-    }
-    void setCategory(const QString&) override {}
-    void setDescription(const QString&) override {}
-    void setAsNotChanged() override {}
-    void setHiddenTasksMet(bool) override {}
-    void showNoTasks() override {}
-
-    bool deletedTaskShown() const { return deletedTaskShown_; }
-
-private:
-    CategoryTable& categories_;
-    bool deletedTaskShown_ = false;
 };
 
 struct Arguments {
@@ -115,12 +79,17 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
-    if (parsed.format != u"text" && parsed.format != u"html" && parsed.format != u"ics") {
+    if (findExportFormat(parsed.format) == nullptr) {
         return parsed.format.isEmpty() ? QStringLiteral("no format given")
                                        : QStringLiteral("unknown format ") + parsed.format;
     }
     if (parsed.output.isEmpty()) {
         return QStringLiteral("no output file given");
+    }
+    // "-" is standard output, never a file of that name.
+    if (parsed.output != u"-" && isSameFile(parsed.list, parsed.output)) {
+        return QStringLiteral("the output file %1 is the list file itself, which is only read")
+            .arg(parsed.output);
     }
     return {};
 }
@@ -130,37 +99,29 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
               MessageBoxService& messages) {
     if (!listDOM.load(path)) {
-        messages.showError(QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found"));
+        messages.showError(loadFailureMessage(path, listDOM.lastError()));
     }
     HeadlessBoard board(categories);
-    try {
+    return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
         walkBoardBuild(listDOM, clock, board);
         while (board.deletedTaskShown()) {
             Housekeeping::removeFirstDeletedTask(listDOM);
             walkBoardBuild(listDOM, clock, board);
         }
-    } catch (const std::exception& error) {
-        messages.showError(QStringLiteral("File-Format-Error: ") + xml::describeFailure(error));
-        return false;
-    }
-    return true;
+    });
 }
 
-void exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
+// False when the export failed.
+bool exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
               const QString& target, const Clock& clock, MessageBoxService& messages) {
-    if (parsed.format == u"text") {
-        exportText(listDOM, categories, target, messages);
-    } else if (parsed.format == u"html") {
-        exportHTML(listDOM, categories, TaskClasses(), target, clock, messages);
-    } else {
-        exportICS(listDOM, categories, target, messages);
-    }
+    const TaskClasses classes;
+    return findExportFormat(parsed.format)->write(listDOM, target, {categories, classes, clock, messages});
 }
 
 // The writers write files; for standard output they write a scratch file that is then copied
 // whole, so that a failed export prints nothing but its message. False when it failed.
 bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDOM,
-                            const CategoryTable& categories, const Clock& clock, StreamMessages& messages,
+                            const CategoryTable& categories, const Clock& clock, MessageBoxService& messages,
                             std::ostream& out) {
     const QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -168,9 +129,9 @@ bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDO
         return false;
     }
     const QString target = scratch.filePath(QStringLiteral("export"));
-    exportTo(parsed, listDOM, categories, target, clock, messages);
+    const bool exported = exportTo(parsed, listDOM, categories, target, clock, messages);
     QFile written(target);
-    if (messages.failed() || !written.open(QIODevice::ReadOnly)) {
+    if (!exported || !written.open(QIODevice::ReadOnly)) {
         return false;
     }
     const QByteArray bytes = written.readAll();
@@ -207,8 +168,7 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
         return exportToStandardOutput(parsed, listDOM, categories, clock, messages, out) ? exitSuccess
                                                                                          : exitFailure;
     }
-    exportTo(parsed, listDOM, categories, parsed.output, clock, messages);
-    return messages.failed() ? exitFailure : exitSuccess;
+    return exportTo(parsed, listDOM, categories, parsed.output, clock, messages) ? exitSuccess : exitFailure;
 }
 
 } // namespace vexo::ExportCommand

@@ -4,25 +4,10 @@
 #include "document/mdStringMask.h"
 #include "export/HtmlExport.h"
 #include "platform/Latin1LineWriter.h"
-#include "platform/MessageBoxService.h"
 
 #include <cstring>
-#include <exception>
 
 namespace vexo::exportSupport {
-
-void runReported(const QString& prefix, MessageBoxService& messages, const std::function<void()>& body) {
-    QString failure;
-    try {
-        body();
-        return;
-    } catch (const xml::XmlError& error) {
-        failure = error.description();
-    } catch (const std::exception& error) {
-        failure = xml::describeFailure(error);
-    }
-    messages.showError(prefix + failure);
-}
 
 namespace {
 

@@ -13,7 +13,6 @@
 namespace vexo {
 
 class Latin1LineWriter;
-class MessageBoxService;
 
 namespace exportSupport {
 
@@ -33,10 +32,6 @@ enum class CreationDate { Skip, Read };
 // A task without one of the children read is an xml::XmlError naming it.
 void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
                         const std::function<void(const ExportedTask&)>& write);
-
-// Runs one export; a failure ends it and is shown as prefix + description. The body's own
-// locals (the open file among them) are gone by then, so what was written is on disk.
-void runReported(const QString& prefix, MessageBoxService& messages, const std::function<void()>& body);
 
 // Appends a stored description with every line-break marker "</BR>" replaced, straight from
 // the document's bytes (the same result as mdStringMask, without a copy per task).

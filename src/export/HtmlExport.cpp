@@ -5,6 +5,7 @@
 #include "document/mdStringMask.h"
 #include "export/ExportSupport.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/Latin1LineWriter.h"
 #include "platform/MessageBoxService.h"
 
@@ -153,9 +154,9 @@ std::int32_t getClassColor(const QString& classText, const TaskClasses& classes,
     return classes.color(index);
 }
 
-void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories, const TaskClasses& classes,
+bool exportHTML(const xml::Document& exportDOM, const CategoryTable& categories, const TaskClasses& classes,
                 const QString& targetPath, const Clock& clock, MessageBoxService& messages) {
-    exportSupport::runReported(QStringLiteral("HTML-Export-Error: "), messages, [&] {
+    return runReported(QStringLiteral("HTML-Export-Error: "), messages, [&] {
         const xml::Node root = exportDOM.requireChild(tags::root);
         const QString title = root.requireChild(tags::title).text();
         Latin1LineWriter out(targetPath, Latin1LineWriter::Unmappable::CharacterReference);

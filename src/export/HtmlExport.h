@@ -16,8 +16,8 @@ class TaskClasses;
 // cell, the description and a coloured category cell per task, and the date of the export.
 // The page shows every text as typed ("&", "<" and ">" as references; a description's "</BR>"
 // markers are its line breaks); characters beyond ISO-8859-1 become numeric character
-// references. A failure ends the export and is shown as "HTML-Export-Error: ".
-void exportHTML(const xml::Document& exportDOM, const CategoryTable& categories, const TaskClasses& classes,
+// references. A failure ends the export, is shown as "HTML-Export-Error: " and gives false.
+bool exportHTML(const xml::Document& exportDOM, const CategoryTable& categories, const TaskClasses& classes,
                 const QString& targetPath, const Clock& clock, MessageBoxService& messages);
 
 // The colour of a class cell: the class table's colour of A to E, black for F; any other

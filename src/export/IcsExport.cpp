@@ -1,7 +1,9 @@
 #include "export/IcsExport.h"
 
 #include "document/TaskListDocument.h"
+#include "document/mdStringMask.h"
 #include "export/ExportSupport.h"
+#include "platform/Error.h"
 #include "platform/Latin1LineWriter.h"
 
 #include <charconv>
@@ -24,11 +26,41 @@ QByteArrayView priorityOf(QByteArrayView taskClass) {
     return "0";
 }
 
+enum class Marker { Keep, Replace };
+
+// A stored value on its one calendar line. A raw CR or LF in it (CR LF counts once) would start
+// a line of its own, which a reader takes as a property: it goes out as the \n escape, as does
+// the line-break marker where markers are replaced.
+void appendValue(Latin1LineWriter& out, QByteArrayView value, Marker marker) {
+    static const QByteArray lineBreakMarker = mdStringMask::lineBreakMarker.toUtf8();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < value.size();) {
+        qsizetype length = 0;
+        if (value[i] == '\r') {
+            length = i + 1 < value.size() && value[i + 1] == '\n' ? 2 : 1;
+        } else if (value[i] == '\n') {
+            length = 1;
+        } else if (value[i] == '<' && marker == Marker::Replace &&
+                   value.sliced(i).startsWith(lineBreakMarker)) {
+            length = lineBreakMarker.size();
+        }
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        out.appendUtf8(value.sliced(from, i - from));
+        out.appendLatin1("\\n");
+        i += length;
+        from = i;
+    }
+    out.appendUtf8(value.sliced(from));
+}
+
 } // namespace
 
-void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+bool exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
                MessageBoxService& messages) {
-    exportSupport::runReported(QStringLiteral("ICS-Export-Error: "), messages, [&] {
+    return runReported(QStringLiteral("ICS-Export-Error: "), messages, [&] {
         const xml::Node root = exportDOM.requireChild(tags::root);
         Latin1LineWriter out(targetPath);
         out.writeLine(u"BEGIN:VCALENDAR");
@@ -53,13 +85,13 @@ void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, 
             out.appendLatin1(QByteArrayView(digits, number.ptr - digits));
             out.endLine();
             out.appendLatin1("SUMMARY\r\n :");
-            out.appendUtf8(description);
+            appendValue(out, description, Marker::Keep);
             out.endLine();
             out.appendLatin1("DESCRIPTION\r\n :");
-            exportSupport::appendReplacingLineBreaks(out, description, "\\n");
+            appendValue(out, description, Marker::Replace);
             out.endLine();
             out.appendLatin1("CATEGORIES\r\n :");
-            out.appendUtf8(caption);
+            appendValue(out, caption, Marker::Keep);
             out.endLine();
             out.appendLatin1("PRIORITY\r\n :");
             out.appendLatin1(priorityOf(taskClass));
@@ -72,7 +104,7 @@ void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, 
             out.appendLatin1("X-MOZILLA-ALARM-DEFAULT-LENGTH\r\n :0");
             out.endLine();
             out.appendLatin1("DTSTAMP\r\n :");
-            out.appendUtf8(stamp);
+            appendValue(out, stamp, Marker::Keep);
             out.endLine();
             out.appendLatin1("END:VTODO");
             out.endLine();

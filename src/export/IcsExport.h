@@ -10,9 +10,10 @@ class CategoryTable;
 class MessageBoxService;
 
 // Writes the visible tasks as an iCalendar file with one VTODO each, every property folded
-// onto two lines. A task's UID counts all tasks of the list, hidden ones included. A failure
-// ends the export and is shown as "ICS-Export-Error: ".
-void exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+// onto two lines; a line end inside a stored value goes out as the \n escape, so no text can
+// add lines to the calendar. A task's UID counts all tasks of the list, hidden ones included.
+// A failure ends the export, is shown as "ICS-Export-Error: " and gives false.
+bool exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
                MessageBoxService& messages);
 
 } // namespace vexo

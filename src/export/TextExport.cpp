@@ -2,13 +2,14 @@
 
 #include "document/TaskListDocument.h"
 #include "export/ExportSupport.h"
+#include "platform/Error.h"
 #include "platform/Latin1LineWriter.h"
 
 namespace vexo {
 
-void exportText(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+bool exportText(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
                 MessageBoxService& messages) {
-    exportSupport::runReported(QStringLiteral("Text-Export-Error: "), messages, [&] {
+    return runReported(QStringLiteral("Text-Export-Error: "), messages, [&] {
         const xml::Node root = exportDOM.requireChild(tags::root);
         Latin1LineWriter out(targetPath);
         exportSupport::CategoryLooks looks(categories);

@@ -10,9 +10,9 @@ class CategoryTable;
 class MessageBoxService;
 
 // Writes the visible tasks as plain text, per task "[class] category", the description's
-// lines and an empty line. A failure ends the export and is shown as "Text-Export-Error: ";
-// what was written stays, and the list is only read.
-void exportText(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+// lines and an empty line. A failure ends the export, is shown as "Text-Export-Error: " and
+// gives false; an older file of that name stays as it was, and the list is only read.
+bool exportText(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
                 MessageBoxService& messages);
 
 } // namespace vexo

@@ -1,12 +1,13 @@
 #include "export/frmExport.h"
 
-#include "export/HtmlExport.h"
-#include "export/IcsExport.h"
-#include "export/TextExport.h"
+#include "export/ExportFormats.h"
 #include "platform/FileDialogService.h"
+#include "platform/FileIdentity.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,28 +18,12 @@ namespace vexo {
 
 namespace {
 
-struct ExportType {
-    const char16_t* name; // the option's caption, also used in the save dialog
-    const char16_t* extension;
-};
-
-// In the order of the option buttons and of the checks made by OK.
-constexpr std::array<ExportType, 3> exportTypes{{
-    {u"Text File", u"txt"},
-    {u"HTML File", u"html"},
-    {u"Mozilla Calendar File", u"ics"},
-}};
-
 constexpr int htmlType = 1;
 
 const QString pathKey = QStringLiteral("Path");
 
 QString folderSection(const QString& extension) {
     return QStringLiteral("FileExp") + extension;
-}
-
-void placeTwips(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
 
 } // namespace
@@ -55,9 +40,9 @@ frmExport::frmExport(AppContext& context, QWidget* owner) : QDialog(owner), cont
     Label1_->setObjectName(QStringLiteral("Label1"));
     placeTwips(Label1_, 180, 120, 2775, 195);
 
-    for (int i = 0; i < typeCount; ++i) {
+    for (int i = 0; i < exportFormatCount; ++i) {
         // Siblings of one parent form one exclusive group.
-        auto* option = new QRadioButton(QString::fromUtf16(exportTypes.at(i).name), this);
+        auto* option = new QRadioButton(exportFormats().at(i).caption.toString(), this);
         option->setObjectName(QStringLiteral("optExportType(%1)").arg(i));
         placeTwips(option, 180, 480 + 360 * i, 2835, 315);
         optExportType_.at(i) = option;
@@ -79,6 +64,10 @@ void frmExport::setDOM(const xml::Document& document) {
     exportDOM_ = document;
 }
 
+void frmExport::setListFile(const QString& path) {
+    listFile_ = path;
+}
+
 void frmExport::showModal() {
     // Every showing starts with HTML; the previous choice is not kept.
     optExportType_.at(htmlType)->setChecked(true);
@@ -90,11 +79,13 @@ void frmExport::cmdOK_Click() {
         return;
     }
     exporting_ = true;
-    for (int type = 0; type < typeCount; ++type) {
-        const ExportType& row = exportTypes.at(type);
+    for (int type = 0; type < exportFormatCount; ++type) {
+        const ExportFormat& format = exportFormats().at(type);
         if (optExportType_.at(type)->isChecked() &&
-            chooseExportFile(QString::fromUtf16(row.extension), QString::fromUtf16(row.name))) {
-            runWriter(type);
+            chooseExportFile(format.extension.toString(), format.caption.toString()) &&
+            isTargetAllowed(format)) {
+            format.write(exportDOM_, exportTargetPath_,
+                         {context_.categories, context_.classes, context_.clock, context_.messages});
         }
     }
     exporting_ = false;
@@ -120,25 +111,18 @@ bool frmExport::chooseExportFile(const QString& extension, const QString& typeNa
         return false;
     }
     exportTargetPath_ = result.fileName;
-    // The folder keeps its final separator.
-    context_.settings.write(section, pathKey,
-                            result.fileName.left(result.fileName.size() - result.fileTitle.size()));
+    context_.settings.write(section, pathKey, result.folder());
     return true;
 }
 
-void frmExport::runWriter(int type) {
-    switch (type) {
-    case 0:
-        exportText(exportDOM_, context_.categories, exportTargetPath_, context_.messages);
-        break;
-    case htmlType:
-        exportHTML(exportDOM_, context_.categories, context_.classes, exportTargetPath_, context_.clock,
-                   context_.messages);
-        break;
-    default:
-        exportICS(exportDOM_, context_.categories, exportTargetPath_, context_.messages);
-        break;
+bool frmExport::isTargetAllowed(const ExportFormat& format) {
+    if (!isSameFile(exportTargetPath_, listFile_)) {
+        return true;
     }
+    context_.messages.showError(format.errorPrefix.toString() + QStringLiteral("The file ") +
+                                exportTargetPath_ +
+                                QStringLiteral(" is the open list; an export never replaces it."));
+    return false;
 }
 
 } // namespace vexo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportFormats.h"
 #include "platform/AppContext.h"
 #include "platform/XmlDocument.h"
 
@@ -22,23 +23,25 @@ public:
     Q_DISABLE_COPY_MOVE(frmExport)
     // The document the next export reads.
     void setDOM(const xml::Document& document);
+    // The open list's file, which no export may replace.
+    void setListFile(const QString& path);
 
     // Shows the dialog modally, owned by the main window, and returns when it has closed.
     void showModal();
 
 private:
-    static constexpr int typeCount = 3;
-
     void cmdOK_Click();
     // Asks for the target file; false when the user cancelled.
     bool chooseExportFile(const QString& extension, const QString& typeName);
-    void runWriter(int type);
+    // False, after the writer's message, when the target is the open list's own file.
+    bool isTargetAllowed(const ExportFormat& format);
 
     AppContext& context_;
     xml::Document exportDOM_;
     QString exportTargetPath_;
+    QString listFile_;
     QLabel* Label1_ = nullptr;
-    std::array<QRadioButton*, typeCount> optExportType_{};
+    std::array<QRadioButton*, exportFormatCount> optExportType_{};
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
     // The save dialog and the writers' message boxes run nested event loops.

@@ -30,12 +30,19 @@ bool isShown(const xml::Node& task, const std::array<bool, classCount>& classChe
 
 } // namespace
 
-void apply(const xml::Document& document, const std::array<bool, classCount>& classChecked,
+bool apply(const xml::Document& document, const std::array<bool, classCount>& classChecked,
            const QHash<QString, bool>& categorySelected) {
+    bool changed = false;
     for (const xml::Node& task : tasksElement(document).childElements()) {
-        const bool shown = isShown(task, classChecked, categorySelected);
-        task.requireChild(tags::isVisible).setText(shown ? QStringLiteral("1") : QStringLiteral("0"));
+        const QString visible =
+            isShown(task, classChecked, categorySelected) ? QStringLiteral("1") : QStringLiteral("0");
+        const xml::Node flag = task.requireChild(tags::isVisible);
+        if (flag.text() != visible) {
+            flag.setText(visible);
+            changed = true;
+        }
     }
+    return changed;
 }
 
 } // namespace vexo::VisibilityFilter

@@ -3,9 +3,11 @@
 #include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "platform/Colors.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,33 +23,28 @@ namespace vexo {
 
 namespace {
 
+const QString readErrorPrefix = QStringLiteral("Filter: XML-Read-Error: ");
 constexpr std::int32_t shapeColor = 0x00FFC0C0;
-
-void place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-}
 
 void addShape(QWidget* parent, const QString& name, int left, int top, int width, int height) {
     auto* shape = new QFrame(parent);
     shape->setObjectName(name);
     shape->setFrameShape(QFrame::Box);
     shape->setAutoFillBackground(true);
-    QPalette palette = shape->palette();
-    palette.setColor(QPalette::Window, toQColor(shapeColor));
-    shape->setPalette(palette);
-    place(shape, left, top, width, height);
+    setRoleColor(*shape, QPalette::Window, shapeColor);
+    placeTwips(shape, left, top, width, height);
 }
 
 void addLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(name);
-    place(label, left, top, width, 255);
+    placeTwips(label, left, top, width, 255);
 }
 
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int top) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    place(button, 5940, top, 1275, 375);
+    placeTwips(button, 5940, top, 1275, 375);
     return button;
 }
 
@@ -71,7 +68,7 @@ void frmFilter::buildLayout() {
     QFont listFont(QStringLiteral("MS Sans Serif"));
     listFont.setPointSizeF(9.75);
     lstCategories_->setFont(listFont);
-    place(lstCategories_, 240, 540, 3555, 4350);
+    placeTwips(lstCategories_, 240, 540, 3555, 4350);
 
     addShape(this, QStringLiteral("Shape1"), 4140, 240, 3075, 2415);
     addShape(this, QStringLiteral("Shape3"), 4140, 240, 3075, 315);
@@ -82,7 +79,7 @@ void frmFilter::buildLayout() {
     for (int i = 0; i < VisibilityFilter::classCount; ++i) {
         chkClass_[i] = new QCheckBox(captions[i], this);
         chkClass_[i]->setObjectName(QStringLiteral("chkClass(%1)").arg(i));
-        place(chkClass_[i], 4440, 720 + 360 * i, 2475, 255);
+        placeTwips(chkClass_[i], 4440, 720 + 360 * i, 2475, 255);
     }
 
     connect(addButton(this, QStringLiteral("cmdUncheckAll"), QStringLiteral("Uncheck all"), 2940),
@@ -100,12 +97,14 @@ void frmFilter::setDOMObject(const std::optional<xml::Document>& document) {
     document_ = document;
 }
 
-void frmFilter::showModal() {
+bool frmFilter::showModal() {
+    changedVisibility_ = false;
     refillCategories();
     if (!loaded_) {
         onLoad();
     }
     exec();
+    return changedVisibility_;
 }
 
 void frmFilter::onLoad() {
@@ -130,12 +129,12 @@ void frmFilter::refillCategories() {
     }
     lstCategories_->clear();
     categoryIDs_.clear();
-    try {
-        CategoryViews::dataFromDOM(categories_, lstCategories_, categoryIDs_);
-    } catch (const std::exception& error) {
+    const std::optional<QString> failure =
+        failureOf([&] { CategoryViews::dataFromDOM(categories_, lstCategories_, categoryIDs_); });
+    if (failure) {
         lstCategories_->clear();
         categoryIDs_.clear();
-        messages_.showError(QStringLiteral("Filter: XML-Read-Error: ") + QString::fromUtf8(error.what()));
+        messages_.showError(readErrorPrefix + *failure);
     }
     for (int i = 0; i < categoryIDs_.size(); ++i) {
         lstCategories_->item(i)->setSelected(!known.contains(categoryIDs_[i]) ||
@@ -161,7 +160,7 @@ QHash<QString, bool> frmFilter::selectionMap() const {
 }
 
 void frmFilter::cmdApply_Click() {
-    try {
+    const bool applied = runReported(readErrorPrefix, messages_, [&] {
         if (!document_) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
@@ -169,13 +168,16 @@ void frmFilter::cmdApply_Click() {
         for (int i = 0; i < VisibilityFilter::classCount; ++i) {
             classChecked[i] = chkClass_[i]->isChecked();
         }
-        VisibilityFilter::apply(*document_, classChecked, selectionMap());
+        changedVisibility_ = VisibilityFilter::apply(*document_, classChecked, selectionMap());
+    });
+    if (applied) {
         accept();
-    } catch (const std::exception& error) {
-        messages_.showError(QStringLiteral("Filter: XML-Read-Error: ") + QString::fromUtf8(error.what()));
-        discarded_ = true;
-        reject();
+        return;
     }
+    // The tasks before the failing one may have changed.
+    changedVisibility_ = document_.has_value();
+    discarded_ = true;
+    reject();
 }
 
 void frmFilter::closeEvent(QCloseEvent* event) {

@@ -30,8 +30,9 @@ public:
     // deletes it and the next opening creates a new one.
     bool isDiscarded() const { return discarded_; }
 
-    // Shows the dialog modally, owned by the main window, and returns when it has closed.
-    void showModal();
+    // Shows the dialog modally, owned by the main window, and returns when it has closed:
+    // true when its OK changed any task's visibility.
+    bool showModal();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,6 +54,7 @@ private:
     QStringList categoryIDs_;
     bool loaded_ = false;
     bool discarded_ = false;
+    bool changedVisibility_ = false;
 };
 
 } // namespace vexo

@@ -4,6 +4,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
+#include "platform/WidgetLook.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -14,21 +15,17 @@ namespace vexo {
 
 namespace {
 
-void place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-}
-
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& caption, int left, int top) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    place(button, left, top, 1335, 375);
+    placeTwips(button, left, top, 1335, 375);
     return button;
 }
 
 QGroupBox* addFrame(QWidget* parent, const QString& name, const QString& caption, int left) {
     auto* frame = new QGroupBox(caption, parent);
     frame->setObjectName(name);
-    place(frame, left, 60, 2295, 2295);
+    placeTwips(frame, left, 60, 2295, 2295);
     return frame;
 }
 
@@ -60,7 +57,7 @@ frmSort::KeyOptions frmSort::addKeyOptions(QGroupBox* frame, const QString& name
     for (int i = 0; i < keyCount; ++i) {
         options[i] = new QRadioButton(captions[i], frame);
         options[i]->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(i));
-        place(options[i], 300, firstTop + 420 * i, 1515, 255);
+        placeTwips(options[i], 300, firstTop + 420 * i, 1515, 255);
     }
     return options;
 }

@@ -1,6 +1,7 @@
 #include "filter_sort/mdTodoSort.h"
 
 #include "document/TaskListDocument.h"
+#include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 
 #include <algorithm>
@@ -167,11 +168,8 @@ void sortTaskNodes(const xml::Document& document, int firstKey, int secondKey) {
 }
 
 void sortTasks(const xml::Document& document, int firstKey, int secondKey, MessageBoxService& messages) {
-    try {
-        sortTaskNodes(document, firstKey, secondKey);
-    } catch (const std::exception& error) {
-        messages.showError(QStringLiteral("Sort-DOM-Error: ") + QString::fromUtf8(error.what()));
-    }
+    runReported(QStringLiteral("Sort-DOM-Error: "), messages,
+                [&] { sortTaskNodes(document, firstKey, secondKey); });
 }
 
 } // namespace vexo::mdTodoSort

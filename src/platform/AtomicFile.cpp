@@ -1,6 +1,6 @@
 #include "platform/AtomicFile.h"
 
-#include "platform/XmlDocument.h"
+#include "platform/Error.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,7 +18,7 @@ namespace vexo {
 namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& reason) {
-    throw xml::XmlError(QStringLiteral("The file %1 cannot be written: %2").arg(path, reason));
+    throw FileError(QStringLiteral("The file %1 cannot be written: %2").arg(path, reason));
 }
 
 #ifdef Q_OS_UNIX
@@ -40,18 +40,49 @@ void syncFolder(const QString& path) {
 }
 #endif
 
+// A short write (a disk that fills up on the way) tells its reason only at the next write, so
+// files are opened unbuffered: a buffer would meet the short write in flush(), without a reason.
+bool writeAll(QFileDevice& file, const QByteArray& bytes) {
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            return false;
+        }
+        written += count;
+    }
+    return file.flush();
+}
+
+// A device or a pipe holds no old contents to keep, and a rename would put a plain file in its
+// place (/dev/null for one, when the process may write there).
+bool isSpecialFile(const QFileInfo& info) {
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
+void writeInPlace(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(file, bytes)) {
+        fail(path, file.errorString());
+    }
+}
+
 } // namespace
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    if (QFileInfo(path).isDir()) {
+    const QFileInfo target(path);
+    if (target.isDir()) {
         fail(path, QStringLiteral("it is a folder."));
+    }
+    if (isSpecialFile(target)) {
+        writeInPlace(path, bytes);
+        return;
     }
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail(path, file.errorString());
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!writeAll(file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         fail(path, reason);

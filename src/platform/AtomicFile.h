@@ -6,8 +6,9 @@
 namespace vexo {
 
 // Writes the bytes to a temporary file beside the target, flushes it to disk and renames it
-// over the target, so that the old file stays byte for byte when anything fails.
-// Throws xml::XmlError with a readable description.
+// over the target, so that the old file stays byte for byte when anything fails. A device or a
+// pipe is written in place.
+// Throws FileError with a readable description.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace vexo

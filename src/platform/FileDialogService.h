@@ -23,6 +23,10 @@ struct FileDialogResult {
     QString fileName;
     // The file's own name, without its folder.
     QString fileTitle;
+
+    // The folder the next dialog opens in, with its final separator: the full path without
+    // the file title, or the path's own folder when the title is not its end.
+    QString folder() const;
 };
 
 // The platform's open and save dialog.

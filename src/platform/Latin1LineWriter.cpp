@@ -1,12 +1,12 @@
 #include "platform/Latin1LineWriter.h"
 
-#include "platform/XmlDocument.h"
+#include "platform/AtomicFile.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vexo {
 
@@ -15,10 +15,6 @@ namespace {
 constexpr char32_t invalidCodePoint = 0xFFFFFFFF;
 // The longest form of one character: a reference such as "&#1114111;".
 constexpr std::size_t longestCharacter = 10;
-
-[[noreturn]] void fail(const QFile& file, const QString& reason) {
-    throw xml::XmlError(QStringLiteral("The file %1 cannot be written: %2").arg(file.fileName(), reason));
-}
 
 // One UTF-8 sequence starting at a byte >= 0x80; advances p past it.
 char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
@@ -64,25 +60,8 @@ std::size_t asciiRun(const unsigned char* p, const unsigned char* end) {
 
 } // namespace
 
-Latin1LineWriter::Latin1LineWriter(const QString& path, Unmappable unmappable)
-    : file_(path), buffer_(initialBufferSize), unmappable_(unmappable) {
-    if (QFileInfo(path).isDir()) {
-        fail(file_, QStringLiteral("it is a folder."));
-    }
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(file_, file_.errorString());
-    }
-}
-
-Latin1LineWriter::~Latin1LineWriter() {
-    if (file_.isOpen()) {
-        try {
-            close();
-        } catch (const xml::XmlError&) {
-            // Reached only while another failure is already being reported.
-        }
-    }
-}
+Latin1LineWriter::Latin1LineWriter(QString path, Unmappable unmappable)
+    : path_(std::move(path)), buffer_(initialBufferSize), unmappable_(unmappable) {}
 
 char* Latin1LineWriter::grow(std::size_t n) {
     buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
@@ -149,28 +128,8 @@ char* Latin1LineWriter::appendUnmappable(char* out, char32_t codePoint) const {
     return out;
 }
 
-void Latin1LineWriter::flush() {
-    const auto size = static_cast<qint64>(used_);
-    const bool written = size == 0 || file_.write(buffer_.data(), size) == size;
-    used_ = 0;
-    if (!written) {
-        fail(file_, file_.errorString());
-    }
-}
-
 void Latin1LineWriter::close() {
-    try {
-        flush();
-    } catch (...) {
-        file_.close();
-        throw;
-    }
-    if (!file_.flush()) {
-        const QString reason = file_.errorString();
-        file_.close();
-        fail(file_, reason);
-    }
-    file_.close();
+    writeFileAtomically(path_, QByteArray::fromRawData(buffer_.data(), static_cast<qsizetype>(used_)));
 }
 
 } // namespace vexo

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <vector>
@@ -12,13 +11,14 @@ namespace vexo {
 // Writes single-byte (ISO-8859-1) text line by line, each line ending with CR LF, into a file
 // that it creates or replaces. Characters outside ISO-8859-1 become one '?' each, or numeric
 // character references (&#8364;) for a page that can hold them.
-// What was written before a failure stays in the file. Failures throw xml::XmlError.
+// The lines are kept in memory and reach the file at close(), as a list is saved (a temporary
+// file beside it, then a rename): a writer that fails or is never closed leaves an older file
+// as it was. Failures throw FileError.
 class Latin1LineWriter {
 public:
     enum class Unmappable { QuestionMark, CharacterReference };
 
-    explicit Latin1LineWriter(const QString& path, Unmappable unmappable = Unmappable::QuestionMark);
-    ~Latin1LineWriter();
+    explicit Latin1LineWriter(QString path, Unmappable unmappable = Unmappable::QuestionMark);
     Latin1LineWriter(const Latin1LineWriter&) = delete;
     Latin1LineWriter& operator=(const Latin1LineWriter&) = delete;
 
@@ -42,28 +42,21 @@ public:
         out[0] = '\r';
         out[1] = '\n';
         used_ += 2;
-        if (used_ >= flushThreshold) {
-            flush();
-        }
     }
 
-    // Flushes and closes; a failure to reach the file is reported here.
+    // Writes the file; a failure to reach it is reported here.
     void close();
 
 private:
-    // Few, large writes: each write into the page cache costs far more than its bytes once the
-    // caller's walk over a large document has cooled the caches, and 1 MiB keeps memory bounded.
-    static constexpr std::size_t flushThreshold = 1 << 20;
-    // Small files (the build stamp) need no more; large ones grow the buffer to the threshold.
+    // Small files (the build stamp) need no more; large ones grow the buffer.
     static constexpr std::size_t initialBufferSize = 1 << 14;
 
     // Room for n more bytes at the end of the buffer.
     char* space(std::size_t n) { return used_ + n <= buffer_.size() ? buffer_.data() + used_ : grow(n); }
     char* grow(std::size_t n);
     char* appendUnmappable(char* out, char32_t codePoint) const;
-    void flush();
 
-    QFile file_;
+    QString path_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     Unmappable unmappable_;

@@ -1,6 +1,7 @@
 #include "platform/QtMessageBoxService.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace vexo {
@@ -21,6 +22,26 @@ QMessageBox::Icon toQt(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Escape and the close button do nothing: a question is answered by one of its buttons only,
+// so that no key pressed in haste counts as an answer.
+class ButtonsOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 MessageAnswer QtMessageBoxService::show(const MessageBoxRequest& request) {
@@ -28,9 +49,9 @@ MessageAnswer QtMessageBoxService::show(const MessageBoxRequest& request) {
     QMessageBox box(toQt(request.icon), request.title, request.text,
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     QApplication::activeWindow());
+    ButtonsOnly buttonsOnly;
     if (yesNo) {
-        // The prompt has no way to stay: closing the box counts as No.
-        box.setEscapeButton(QMessageBox::No);
+        box.installEventFilter(&buttonsOnly);
     }
     const int answer = box.exec();
     if (!yesNo) {

@@ -4,7 +4,7 @@
 
 namespace vexo {
 
-// QMessageBox, owned by the active window.
+// QMessageBox, owned by the active window. A Yes/No question is answered by its buttons only.
 class QtMessageBoxService : public MessageBoxService {
 public:
     MessageAnswer show(const MessageBoxRequest& request) override;

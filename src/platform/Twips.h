@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <cmath>
 
 namespace vexo {
@@ -14,6 +15,11 @@ inline int toPixels(int twips) {
 
 inline constexpr int toTwips(int pixels) {
     return pixels * twipsPerPixel;
+}
+
+// A designed place in twips as a widget geometry in pixels.
+inline QRect twipsRect(int left, int top, int width, int height) {
+    return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)};
 }
 
 } // namespace vexo

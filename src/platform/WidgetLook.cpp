@@ -1,6 +1,7 @@
 #include "platform/WidgetLook.h"
 
 #include "platform/Colors.h"
+#include "platform/Twips.h"
 
 #include <QWidget>
 
@@ -10,6 +11,23 @@ void setRoleColor(QWidget& widget, QPalette::ColorRole role, std::int32_t color)
     QPalette palette = widget.palette();
     palette.setColor(role, toQColor(color));
     widget.setPalette(palette);
+}
+
+void setWindowColors(QWidget& widget, std::int32_t background, std::int32_t foreground) {
+    const QColor window = toQColor(background);
+    const QColor text = toQColor(foreground);
+    if (widget.palette().color(QPalette::Window) == window &&
+        widget.palette().color(QPalette::WindowText) == text) {
+        return;
+    }
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    widget.setPalette(palette);
+}
+
+void placeTwips(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(twipsRect(left, top, width, height));
 }
 
 void setBold(QWidget& widget, bool bold) {

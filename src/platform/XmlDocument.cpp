@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/XmlParser.h"
+#include "platform/XmlText.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -24,14 +25,6 @@ xmlNodePtr existing(xmlNodePtr node) {
         throw XmlError(QStringLiteral("Object variable not set: the node does not exist."));
     }
     return node;
-}
-
-const xmlChar* utf8(const QByteArray& bytes) {
-    return reinterpret_cast<const xmlChar*>(bytes.constData());
-}
-
-QString fromXml(const xmlChar* text) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(text));
 }
 
 QString takeXml(xmlChar* text) {
@@ -93,7 +86,7 @@ void link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr reference) {
 } // namespace
 
 struct DocumentData {
-    DocumentData() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
+    DocumentData() : doc(xmlNewDoc(xmlText("1.0"))) {}
     ~DocumentData() { release(); }
     DocumentData(const DocumentData&) = delete;
     DocumentData& operator=(const DocumentData&) = delete;
@@ -118,15 +111,6 @@ struct DocumentData {
     std::unordered_set<xmlNodePtr> detached;
     QString lastError;
 };
-
-XmlError::XmlError(const QString& description) : std::runtime_error(description.toUtf8().toStdString()) {}
-
-QString describeFailure(const std::exception& error) {
-    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
-        return notEnoughMemory;
-    }
-    return QString::fromUtf8(error.what());
-}
 
 // ---- Node -------------------------------------------------------------------------------
 
@@ -437,18 +421,19 @@ bool Document::load(const QString& path) {
     try {
         const QFileInfo info(path);
         if (!info.exists()) {
-            throw XmlError(QStringLiteral("The file %1 does not exist.").arg(path));
+            throw FileError(QStringLiteral("The file %1 does not exist.").arg(path));
         }
         if (!info.isFile()) {
-            throw XmlError(QStringLiteral("%1 is not a file.").arg(path));
+            throw FileError(QStringLiteral("%1 is not a file.").arg(path));
         }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            throw XmlError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
+            throw FileError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
         }
         read(file);
         return true;
-    } catch (const XmlError& error) {
+    } catch (const Error& error) {
+        data_->replace(xmlNewDoc(xmlText("1.0")));
         data_->lastError = error.description();
         return false;
     }
@@ -469,11 +454,11 @@ void Document::read(QIODevice& file) {
     try {
         data_->replace(parseListFile(file));
     } catch (const XmlError&) {
-        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
+        data_->replace(xmlNewDoc(xmlText("1.0")));
         throw;
     } catch (const std::bad_alloc&) {
         // What was read is gone by now, which leaves room for the message.
-        data_->replace(xmlNewDoc(BAD_CAST "1.0"));
+        data_->replace(xmlNewDoc(xmlText("1.0")));
         throw XmlError(notEnoughMemory);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
@@ -7,25 +9,17 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 struct _xmlNode;
 
 namespace vexo::xml {
 
-// Every failure of the document layer; what() is a readable description (UTF-8).
-class XmlError : public std::runtime_error {
+// Every failure of the document layer but its file's reading and writing (FileError).
+class XmlError : public Error {
 public:
-    explicit XmlError(const QString& description);
-    QString description() const { return QString::fromUtf8(what()); }
+    using Error::Error;
 };
-
-// Why a list could not be read or worked on when memory ran out.
-inline const QString notEnoughMemory = QStringLiteral("There is not enough memory for this list.");
-
-// A failure's description for the user: memory that ran out is said plainly.
-QString describeFailure(const std::exception& error);
 
 struct DocumentData;
 class Document;

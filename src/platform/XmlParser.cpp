@@ -1,6 +1,7 @@
 #include "platform/XmlParser.h"
 
 #include "platform/XmlDocument.h"
+#include "platform/XmlText.h"
 
 #include <QIODevice>
 #include <QString>
@@ -25,10 +26,6 @@ constexpr int standardOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_
 
 QString place(int line, int column) {
     return line > 0 ? QStringLiteral(" (line %1, column %2)").arg(line).arg(column) : QString();
-}
-
-QString fromXml(const xmlChar* text) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(text));
 }
 
 // Fed in pieces, libxml2 calls every file that ends too early "Extra content at the end of the
@@ -200,7 +197,7 @@ void endElementDroppingLayout(void* context, const xmlChar* localName, const xml
 }
 
 bool isNamespaceAttribute(const xmlChar* name) {
-    return xmlStrEqual(name, BAD_CAST "xmlns") || xmlStrncmp(name, BAD_CAST "xmlns:", 6) == 0;
+    return xmlStrEqual(name, xmlText("xmlns")) || xmlStrncmp(name, xmlText("xmlns:"), 6) == 0;
 }
 
 // libxml2 adds a declared default of a namespace attribute to every element it names, each

@@ -25,9 +25,9 @@ x11_start() {
   unset QT_QPA_PLATFORM
 }
 
-# Starts the program in the background (app_pid).
+# Starts the program with its arguments in the background (app_pid).
 x11_launch() {
-  "$1" >"$work/app.log" 2>&1 &
+  "$@" >"$work/app.log" 2>&1 &
   app_pid=$!
 }
 

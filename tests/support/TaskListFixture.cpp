@@ -2,6 +2,7 @@
 
 #include "support/TestDoubles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -47,20 +48,45 @@ QList<QByteArray> crlfLines(const QByteArray& bytes) {
     return lines;
 }
 
-std::optional<QByteArray> failingExport(TestContext& t, const QByteArray& listXml, const QString& message,
-                                        const QString& target,
-                                        const std::function<QByteArray(const xml::Document&)>& exportList) {
-    const xml::Document list = parseXml(listXml);
-    const QByteArray before = list.serialize();
-    t.messages.expect(MessageAnswer::Ok);
-    const QByteArray written = exportList(list);
+namespace {
+
+void expectOneError(TestContext& t, const QString& message) {
     EXPECT_EQ(t.messages.texts(), QStringList{message});
     if (!t.messages.shown().empty()) {
         EXPECT_EQ(t.messages.shown().at(0).title, "Error");
         EXPECT_EQ(t.messages.shown().at(0).icon, MessageIcon::Critical);
     }
+    t.messages.clear();
+}
+
+} // namespace
+
+void failingExport(TestContext& t, const QByteArray& listXml, const QString& message, const QString& target,
+                   const std::function<void(const xml::Document&)>& exportList) {
+    const xml::Document list = parseXml(listXml);
+    const QByteArray before = list.serialize();
+    const QDir folder = QFileInfo(target).dir();
+    auto files = [&] {
+        QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    QStringList filesAfter = files() << QFileInfo(target).fileName();
+    filesAfter.sort();
+
+    t.messages.expect(MessageAnswer::Ok);
+    exportList(list);
+    expectOneError(t, message);
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    const QByteArray earlier = "an earlier export\r\n";
+    writeFile(target, earlier);
+    t.messages.expect(MessageAnswer::Ok);
+    exportList(list);
+    expectOneError(t, message);
+    EXPECT_EQ(readFile(target), earlier);
+    EXPECT_EQ(files(), filesAfter) << "no temporary file is left";
     EXPECT_EQ(list.serialize(), before);
-    return QFileInfo::exists(target) ? std::optional(written) : std::nullopt;
 }
 
 } // namespace vexo::test

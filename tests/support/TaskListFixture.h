@@ -8,7 +8,6 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace vexo::test {
@@ -36,11 +35,11 @@ QList<QByteArray> crlfLines(const QByteArray& bytes);
 
 class TestContext;
 
-// Exports a list that makes the export fail: exportList writes the list to target and returns
-// the file's bytes. Answers and checks the one error message the export must show, and that
-// the list is left as it was. What was written, or nothing when no file was made.
-std::optional<QByteArray> failingExport(TestContext& t, const QByteArray& listXml, const QString& message,
-                                        const QString& target,
-                                        const std::function<QByteArray(const xml::Document&)>& exportList);
+// Exports a list that makes the export fail, twice: to a target that does not exist yet, then
+// over an earlier export. Answers and checks the one error message of each run, and checks
+// that no file is made, that the earlier export stays byte for byte, that no other file is
+// left beside it, and that the list is left as it was.
+void failingExport(TestContext& t, const QByteArray& listXml, const QString& message, const QString& target,
+                   const std::function<void(const xml::Document&)>& exportList);
 
 } // namespace vexo::test

@@ -26,6 +26,11 @@ MessageAnswer ScriptedMessageBoxService::show(const MessageBoxRequest& request) 
     }
     Answer next = std::move(answers_.front());
     answers_.pop_front();
+    // As on the screen, the only answers are the box's buttons: a question has no Escape.
+    const bool yesNo = request.buttons == MessageButtons::YesNo;
+    if ((next.answer == MessageAnswer::Ok) == yesNo) {
+        ADD_FAILURE() << "An answer that the box \"" << request.text.toStdString() << "\" has no button for";
+    }
     if (next.whileOpen) {
         next.whileOpen();
     }

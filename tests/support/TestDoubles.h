@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AppContext.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
 #include "platform/FileDialogService.h"

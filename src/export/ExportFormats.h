@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/XmlDocument.h"
+
+#include <QString>
+#include <QStringView>
+#include <array>
+
+namespace vexo {
+
+class CategoryTable;
+class Clock;
+class MessageBoxService;
+class TaskClasses;
+
+// What a writer reads besides the list, and where it shows its boxes.
+struct ExportSources {
+    const CategoryTable& categories;
+    const TaskClasses& classes;
+    const Clock& clock;
+    MessageBoxService& messages;
+};
+
+// One export format: the Export dialog's caption (the save dialog's too), the file extension,
+// the name vexotodo-export knows it by, the prefix of its failure messages, and the writer.
+// The writer shows its own failure and says by its result whether the export succeeded.
+struct ExportFormat {
+    QStringView caption;
+    QStringView extension;
+    QStringView commandName;
+    QStringView errorPrefix;
+    bool (*write)(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources);
+};
+
+inline constexpr int exportFormatCount = 3;
+
+// In the order of the Export dialog's options.
+const std::array<ExportFormat, exportFormatCount>& exportFormats();
+
+// The format of a command-line name, or nullptr.
+const ExportFormat* findExportFormat(const QString& commandName);
+
+} // namespace vexo
