@@ -4,8 +4,8 @@
 #include "platform/XmlDocument.h"
 #include "support/TestDoubles.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -147,15 +147,6 @@ void expectSameAsReference(const QString& path) {
     EXPECT_EQ(describe(document), describe(reference.get()));
 }
 
-QStringList filesIn(const QString& folder) {
-    QStringList paths;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        paths << dir.filePath(name);
-    }
-    return paths;
-}
-
 // A list laid out over many pieces, indented, with every kind of content: texts, references,
 // a CDATA section and a comment fall on the pieces' borders somewhere.
 QByteArray indentedList(int tasks) {
@@ -180,7 +171,7 @@ QByteArray indentedList(int tasks) {
 TEST(ChunkedLoader, GivesTheDocumentOfAWholeFileParse) {
     test::TestContext t;
     QStringList paths =
-        filesIn(VEXO_SOURCE_DIR "/fuzz/corpus") + filesIn(VEXO_SOURCE_DIR "/fuzz/regressions");
+        test::filesIn(VEXO_SOURCE_DIR "/fuzz/corpus") + test::filesIn(VEXO_SOURCE_DIR "/fuzz/regressions");
     paths << QStringLiteral(VEXO_SOURCE_DIR "/examples/sample-list.xml");
     const QByteArray big = indentedList(3000);
     ASSERT_GT(big.size(), 8 * pieceSize);
