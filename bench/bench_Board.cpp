@@ -9,6 +9,7 @@
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
+#include "platform/DesktopLook.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
@@ -63,8 +64,8 @@ struct BenchContext {
     NoFileDialog fileDialog;
     NoColorChooser colorChooser;
     BenchProgramInfo program;
-    std::unique_ptr<QtSettingsStore> settings =
-        QtSettingsStore::atFile(QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
+    std::unique_ptr<IniSettingsStore> settings = std::make_unique<IniSettingsStore>(
+        QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
     SystemClock clock;
     CategoryTable categories;
     TaskClasses classes;
@@ -210,6 +211,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    applyDesktopLook();
     reportPeakMemory();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

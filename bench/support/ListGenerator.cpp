@@ -44,8 +44,10 @@ private:
     void writeTask(int i) {
         const bool hidden = (shape_.hiddenEvery > 0 && i % shape_.hiddenEvery == shape_.hiddenEvery - 1) ||
                             (shape_.shownLimit >= 0 && i >= shape_.shownLimit);
+        const bool deleted = shape_.deleteEvery > 0 && i % shape_.deleteEvery == shape_.deleteEvery - 1;
+        const char taskClass = static_cast<char>('A' + random_() % 5);
         bytes_ += "<TASK><Class>";
-        bytes_ += static_cast<char>('A' + random_() % 5);
+        bytes_ += deleted ? 'F' : taskClass;
         bytes_ += "</Class><CategoryID>id" + QByteArray::number(random_() % (shape_.categories + 1)) +
                   "</CategoryID><CDate>";
         if (i % 2 == 0) {

@@ -15,6 +15,8 @@ struct ListShape {
     int hiddenEvery = 0;
     // Every task from this position on is hidden (-1: none), e.g. 200 to show the first 200 only.
     int shownLimit = -1;
+    // Every deleteEvery-th task has class F, DELETE (0: none).
+    int deleteEvery = 0;
 };
 
 // Writes a realistic list file, as the program saves it: all classes, multi-line texts, both

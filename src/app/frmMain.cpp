@@ -24,11 +24,13 @@
 #include "platform/WidgetLook.h"
 #include "platform/mdFiles.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -48,6 +50,24 @@ constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
 constexpr int ctrlAlone = 2;
+
+// The control that had the focus when a dialog opened gets it back once the dialog has closed
+// and the board has been rebuilt, unless it was on the board, whose rows the rebuild reuses.
+class FocusReturn {
+public:
+    FocusReturn(const QWidget& window, const TaskBoard& board)
+        : control_(window.focusWidget()), board_(board) {}
+    ~FocusReturn() {
+        if (control_ && control_->isVisible() && control_->isEnabled() && !board_.holds(control_)) {
+            control_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(FocusReturn)
+
+private:
+    QPointer<QWidget> control_;
+    const TaskBoard& board_;
+};
 
 QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
     auto* box = new QLineEdit(parent);
@@ -295,7 +315,7 @@ void frmMain::loadListFile(const QString& path) {
     listDOM_ = xml::Document();
     runReported(QStringLiteral("XML-Read-Error: "), context_.messages, [&] {
         if (!listDOM_->load(path)) {
-            context_.messages.showError(loadFailureMessage(path, listDOM_->lastError()));
+            context_.messages.showError(loadFailureText(path, *listDOM_));
         }
         const bool built = buildBoardFromDOM();
         listIsChanged_ = false;
@@ -375,6 +395,7 @@ void frmMain::rememberFolder(const FileDialogResult& chosen) {
 }
 
 void frmMain::newList() {
+    const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Save, QStringLiteral("New List"));
@@ -390,6 +411,7 @@ void frmMain::newList() {
 }
 
 void frmMain::openList() {
+    const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Open, QStringLiteral("Open List"));
@@ -418,6 +440,7 @@ void frmMain::saveList() {
         }
         return;
     }
+    const FocusReturn focus(*this, *board_);
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Save, QStringLiteral("Save List"));
     if (!chosen) {
@@ -445,6 +468,7 @@ bool frmMain::saveListFile(const QString& path) {
 // The dialogs
 
 void frmMain::showFilter() {
+    const FocusReturn focus(*this, *board_);
     if (!filterDialog_) {
         filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
         filterDialog_->setDOMObject(listDOM_);
@@ -461,20 +485,26 @@ void frmMain::showFilter() {
 }
 
 void frmMain::showSort() {
+    const FocusReturn focus(*this, *board_);
     if (!sortDialog_) {
         sortDialog_ = std::make_unique<frmSort>(context_.messages, this);
     }
     if (listDOM_) {
         sortDialog_->setDOM(*listDOM_);
     }
-    sortDialog_->showModal();
+    const bool movedTasks = sortDialog_->showModal();
     if (sortDialog_ && sortDialog_->isDiscarded()) {
         sortDialog_.reset();
     }
     buildBoardFromDOM();
+    // Tasks sorted while all are hidden: the build shows none and marks nothing itself.
+    if (movedTasks) {
+        listChanged();
+    }
 }
 
 void frmMain::showCategories() {
+    const FocusReturn focus(*this, *board_);
     frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
     if (editor.showModal()) {
         listChanged();
@@ -485,6 +515,7 @@ void frmMain::showExport() {
     if (!listDOM_) {
         return;
     }
+    const FocusReturn focus(*this, *board_);
     frmExport exporter(context_, this);
     exporter.setDOM(*listDOM_);
     exporter.setListFile(currentFilePath_);
@@ -492,6 +523,7 @@ void frmMain::showExport() {
 }
 
 void frmMain::showAbout() {
+    const FocusReturn focus(*this, *board_);
     frmSplash about(context_.program, this);
     about.setBackColor(aboutBackground);
     about.setLicenseText(licenseText);
@@ -571,7 +603,16 @@ void frmMain::removalPass() {
 
 void frmMain::setFilterBackColor(std::int32_t color) {
     filterBackColor_ = color;
-    setRoleColor(*cmdFilter_, QPalette::Button, color);
+    QPalette palette = cmdFilter_->palette();
+    palette.setColor(QPalette::Button, toQColor(color));
+    // The highlight's yellow is fixed, so is its caption's colour; otherwise the theme's holds.
+    const QPalette theme = QApplication::palette(cmdFilter_);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::ButtonText,
+                         color == Housekeeping::highlightColor ? toQColor(lightSchemeText)
+                                                               : theme.color(group, QPalette::ButtonText));
+    }
+    cmdFilter_->setPalette(palette);
 }
 
 } // namespace vexo

@@ -5,13 +5,13 @@
 #include "categories/mdColorChooser.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
+#include "platform/DesktopLook.h"
 #include "platform/ProgramInfo.h"
 #include "platform/QtFileDialogService.h"
 #include "platform/QtMessageBoxService.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 #include <QTimer>
 #include <iostream>
 
@@ -29,14 +29,13 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // The desktop entry the window belongs to (its icon and name in task bars).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vexotodo.VexoTODO"));
-    // Fusion draws the buttons' background colour on every desktop (the Filter highlight).
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    vexo::applyDesktopLook();
 
     vexo::QtProgramInfo program;
     vexo::QtMessageBoxService messages;
     vexo::QtFileDialogService fileDialog;
     vexo::mdColorChooser colorChooser;
-    vexo::QtSettingsStore settings(program.applicationName());
+    vexo::IniSettingsStore settings(vexo::IniSettingsStore::userFile(program.applicationName()));
     vexo::SystemClock clock;
     vexo::CategoryTable categories;
     vexo::TaskClasses classes;

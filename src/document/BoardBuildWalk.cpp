@@ -1,5 +1,6 @@
 #include "document/BoardBuildWalk.h"
 
+#include "document/TaskIdentity.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "platform/Clock.h"
@@ -10,6 +11,10 @@ namespace {
 
 // The children each task is read for, in one walk over its children.
 enum Field { CreationDate, Visible, Class, Category, Description };
+
+xml::ChildTextReader taskFields() {
+    return xml::ChildTextReader{"CDate", "isVisible", "Class", "CategoryID", "Description"};
+}
 
 QString textOf(xml::ChildTextReader& fields, Field field) {
     const QByteArrayView text = fields.requireText(field);
@@ -34,6 +39,12 @@ void fillEntry(const xml::Node& task, xml::ChildTextReader& fields, BoardBuildTa
 
 } // namespace
 
+void fillBoardEntry(const xml::Node& task, BoardBuildTarget& target) {
+    xml::ChildTextReader fields = taskFields();
+    fields.read(task.view());
+    fillEntry(task, fields, target);
+}
+
 void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target) {
     const xml::Node root = listDOM.requireChild(tags::root);
     const std::vector<xml::Node> tasksElements = root.selectNodes(tags::tasks);
@@ -46,25 +57,29 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
         throw xml::XmlError(QStringLiteral("The element TASKS is missing."));
     }
     const xml::Node tasks = tasksElements.front();
-    xml::ChildTextReader fields{"CDate", "isVisible", "Class", "CategoryID", "Description"};
+    xml::ChildTextReader fields = taskFields();
     bool hiddenMet = false;
     bool boardFull = false;
-    // Views, not handles, for the many tasks that only are read; a handle per task would
-    // update the document's share count twice.
+    TaskIdentity::Assigner identities;
+    int number = 0;
+    // The children of each task are read in one walk, through views.
     for (xml::NodeView task = tasks.view().firstChild(); task; task = task.nextSibling()) {
         if (!task.isElement()) {
             throw xml::XmlError(QStringLiteral("TASKS holds a node that is not a task element."));
         }
+        const xml::Node element = listDOM.handle(task);
+        // Before the stamp, so that a derived identifier depends on the file alone.
+        identities.assign(element, ++number);
         fields.read(task);
         if (!fields.has(CreationDate)) {
-            stamp(listDOM.handle(task), listDOM, clock, ++stampCounter);
+            stamp(element, listDOM, clock, ++stampCounter);
         }
         if (fields.requireText(Visible) != "1") {
             hiddenMet = true;
         } else if (!boardFull) {
             boardFull = !target.addEntry();
             if (!boardFull) {
-                fillEntry(listDOM.handle(task), fields, target);
+                fillEntry(element, fields, target);
             }
         }
         target.setHiddenTasksMet(hiddenMet);

@@ -1,8 +1,11 @@
 #include "document/TaskListDocument.h"
 
+#include "document/TaskIdentity.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
+
+#include <QFileInfo>
 
 namespace vexo {
 
@@ -26,6 +29,11 @@ xml::Node appendElement(const xml::Document& document, const xml::Node& parent, 
 
 } // namespace
 
+QString loadFailureText(const QString& path, const xml::Document& failed) {
+    const QString text = QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found");
+    return QFileInfo::exists(path) ? text + u'\n' + failed.lastError() : text;
+}
+
 xml::Document createListFile(const QString& path, MessageBoxService& messages) {
     // No file is deleted beforehand: the save replaces it in one step, so a list that cannot
     // be written leaves the old file where it was.
@@ -45,16 +53,13 @@ xml::Document createListFile(const QString& path, MessageBoxService& messages) {
     return document;
 }
 
-QString loadFailureMessage(const QString& path, const QString& reason) {
-    return QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found\n") + reason;
-}
-
 xml::Node tasksElement(const xml::Document& listDOM) {
     return listDOM.requireChild(tags::root).requireChild(tags::tasks);
 }
 
 void createTaskElement(const xml::Document& listDOM, const Clock& clock) {
     xml::Node task = tasksElement(listDOM).appendChild(listDOM.createElement(tags::task));
+    task.setAttribute(TaskIdentity::attribute, TaskIdentity::newIdentifier());
     appendElement(listDOM, task, tags::taskClass, QStringLiteral("A"));
     appendElement(listDOM, task, tags::categoryId, QStringLiteral("id0"));
     appendElement(listDOM, task, tags::creationDate, newTaskStamp(clock.currentDate()));

@@ -1,5 +1,6 @@
 #include "export/ExportSupport.h"
 
+#include "document/TaskIdentity.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "export/HtmlExport.h"
@@ -103,6 +104,7 @@ void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
             exported.creationDate = fields.requireText(Stamp);
         }
         exported.description = fields.requireText(Description);
+        exported.identifier = fields.attributeText(TaskIdentity::attributeName);
         write(exported);
     }
 }

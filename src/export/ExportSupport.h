@@ -24,6 +24,7 @@ struct ExportedTask {
     QByteArrayView categoryId;
     QByteArrayView creationDate; // empty unless asked for
     QByteArrayView description;
+    QByteArrayView identifier; // the TASK's UID attribute (TaskIdentity); empty when it has none
 };
 
 enum class CreationDate { Skip, Read };

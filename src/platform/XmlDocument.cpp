@@ -83,6 +83,148 @@ void link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr reference) {
     parent->last = child;
 }
 
+bool isWritable(char16_t c) {
+    return c >= 0x20 ? c < 0xFFFE : c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The text without the characters that XML 1.0 cannot hold: the control characters but tab,
+// line feed and carriage return, U+FFFE, U+FFFF and halves of surrogate pairs standing alone.
+QString writableCharacters(const QString& text) {
+    const auto clean = [&](qsizetype i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c)) {
+            return i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+        }
+        if (QChar::isLowSurrogate(c)) {
+            return i > 0 && QChar::isHighSurrogate(text[i - 1].unicode());
+        }
+        return isWritable(c);
+    };
+    qsizetype i = 0;
+    while (i < text.size() && clean(i)) {
+        ++i;
+    }
+    if (i == text.size()) {
+        return text;
+    }
+    QString kept = text.left(i);
+    for (; i < text.size(); ++i) {
+        if (clean(i)) {
+            kept += text[i];
+        }
+    }
+    return kept;
+}
+
+QByteArray dump(xmlDocPtr doc, const QByteArray& encoding) {
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &buffer, &size, encoding.constData());
+    if (buffer == nullptr) {
+        throw XmlError(QStringLiteral("The document cannot be written in the encoding %1.")
+                           .arg(QString::fromUtf8(encoding)));
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), size);
+    xmlFree(buffer);
+    return bytes;
+}
+
+bool isText(xmlNodePtr node) {
+    return node != nullptr && node->type == XML_TEXT_NODE;
+}
+
+// The content of a run of text nodes from `node` on, as the parser would join them, and the
+// node after the run.
+std::pair<QByteArray, xmlNodePtr> textRun(xmlNodePtr node) {
+    QByteArray text;
+    for (; isText(node); node = node->next) {
+        text += reinterpret_cast<const char*>(node->content);
+    }
+    return {text, node};
+}
+
+bool sameAttributes(xmlNodePtr a, xmlNodePtr b) {
+    xmlAttrPtr x = a->properties;
+    xmlAttrPtr y = b->properties;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+        const std::pair<QByteArray, xmlNodePtr> xValue = textRun(x->children);
+        if (!xmlStrEqual(x->name, y->name) || (x->ns == nullptr) != (y->ns == nullptr) ||
+            (x->ns != nullptr && !xmlStrEqual(x->ns->prefix, y->ns->prefix)) ||
+            xValue.first != textRun(y->children).first) {
+            return false;
+        }
+    }
+    xmlNsPtr m = a->nsDef;
+    xmlNsPtr n = b->nsDef;
+    for (; m != nullptr && n != nullptr; m = m->next, n = n->next) {
+        if (!xmlStrEqual(m->prefix, n->prefix) || !xmlStrEqual(m->href, n->href)) {
+            return false;
+        }
+    }
+    return x == nullptr && y == nullptr && m == nullptr && n == nullptr;
+}
+
+bool sameNode(xmlNodePtr a, xmlNodePtr b) {
+    if (a->type != b->type || !xmlStrEqual(a->name, b->name)) {
+        return false;
+    }
+    if (a->type == XML_ELEMENT_NODE) {
+        return ((a->ns == nullptr) == (b->ns == nullptr)) &&
+               (a->ns == nullptr || xmlStrEqual(a->ns->prefix, b->ns->prefix)) && sameAttributes(a, b);
+    }
+    return a->type == XML_DTD_NODE || xmlStrEqual(a->content, b->content);
+}
+
+// Whether the two trees hold the same nodes, names, attributes and texts. Neighbouring text
+// nodes, which edits can leave and a parser joins, count as one.
+bool sameTree(xmlNodePtr a, xmlNodePtr b) {
+    std::vector<std::pair<xmlNodePtr, xmlNodePtr>> pending{{a->children, b->children}};
+    while (!pending.empty()) {
+        auto [x, y] = pending.back();
+        pending.pop_back();
+        while (x != nullptr || y != nullptr) {
+            if (isText(x) && isText(y) && !isText(x->next) && !isText(y->next)) {
+                if (!xmlStrEqual(x->content, y->content)) {
+                    return false;
+                }
+                x = x->next;
+                y = y->next;
+                continue;
+            }
+            if (isText(x) || isText(y)) {
+                const auto [xText, xNext] = textRun(x);
+                const auto [yText, yNext] = textRun(y);
+                if (xText != yText) {
+                    return false;
+                }
+                x = xNext;
+                y = yNext;
+                continue;
+            }
+            if (x == nullptr || y == nullptr || !sameNode(x, y)) {
+                return false;
+            }
+            if (x->type == XML_ELEMENT_NODE) {
+                pending.emplace_back(x->children, y->children);
+            }
+            x = x->next;
+            y = y->next;
+        }
+    }
+    return true;
+}
+
+// Why these bytes would not load as the document, or nothing. Some encodings cannot be read
+// back (UTF-7, ISO-2022-KR) and some change what they cannot hold (the national variants of
+// ISO 646).
+QString readBackProblem(const QByteArray& bytes, xmlDocPtr doc, const QString& encoding) {
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> reread(parseListBytes(bytes), &xmlFreeDoc);
+    if (!sameTree(reinterpret_cast<xmlNodePtr>(doc), reinterpret_cast<xmlNodePtr>(reread.get()))) {
+        return QStringLiteral("the encoding %1 changes its text.").arg(encoding);
+    }
+    return QString();
+}
+
 } // namespace
 
 struct DocumentData {
@@ -162,7 +304,7 @@ QString Node::text() const {
 
 void Node::setText(const QString& text) const {
     xmlNodePtr node = checked();
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = writableCharacters(text).toUtf8();
     if (node->type != XML_ELEMENT_NODE) {
         xmlNodeSetContentLen(node, utf8(bytes), bytes.size());
         return;
@@ -309,7 +451,7 @@ void Node::setAttribute(const QString& name, const QString& value) const {
         throw XmlError(QStringLiteral("The attribute %1 cannot be set here.").arg(name));
     }
     // xmlSetProp stores the value as plain text: no entity references are parsed.
-    xmlSetProp(node, utf8(key), utf8(value.toUtf8()));
+    xmlSetProp(node, utf8(key), utf8(writableCharacters(value).toUtf8()));
 }
 
 std::optional<QString> Node::attribute(const QString& name) const {
@@ -405,6 +547,20 @@ QByteArrayView ChildTextReader::requireText(std::size_t i) {
     return copies_[i];
 }
 
+QByteArrayView ChildTextReader::attributeText(const char* name) {
+    xmlAttrPtr attribute = xmlHasProp(element_, reinterpret_cast<const xmlChar*>(name));
+    if (attribute == nullptr || attribute->children == nullptr) {
+        return {};
+    }
+    if (attribute->children == attribute->last && attribute->children->type == XML_TEXT_NODE) {
+        return QByteArrayView(reinterpret_cast<const char*>(attribute->children->content));
+    }
+    xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute));
+    attributeCopy_ = QByteArray(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return attributeCopy_;
+}
+
 // ---- Document -----------------------------------------------------------------------------
 
 Document::Document() {
@@ -468,20 +624,27 @@ QString Document::encoding() const {
 }
 
 QByteArray Document::serialize() const {
-    xmlChar* buffer = nullptr;
-    int size = 0;
-    const QByteArray encodingName = encoding().toUtf8();
-    xmlDocDumpMemoryEnc(data_->doc, &buffer, &size, encodingName.constData());
-    if (buffer == nullptr) {
-        throw XmlError(QStringLiteral("The document cannot be written in the encoding %1.").arg(encoding()));
+    return dump(data_->doc, encoding().toUtf8());
+}
+
+QByteArray Document::committedBytes() const {
+    QString problem;
+    for (const QString& name : {encoding(), QStringLiteral("iso-8859-1")}) {
+        try {
+            const QByteArray bytes = dump(data_->doc, name.toUtf8());
+            problem = readBackProblem(bytes, data_->doc, name);
+            if (problem.isEmpty()) {
+                return bytes;
+            }
+        } catch (const XmlError& error) {
+            problem = error.description();
+        }
     }
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), size);
-    xmlFree(buffer);
-    return bytes;
+    throw XmlError(QStringLiteral("The list would not read back as it stands: %1").arg(problem));
 }
 
 void Document::save(const QString& path) const {
-    writeFileAtomically(path, serialize());
+    writeFileAtomically(path, committedBytes());
 }
 
 Node Document::createElement(const QString& name) const {

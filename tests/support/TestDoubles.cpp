@@ -98,8 +98,8 @@ AppContext TestContext::context() {
     return AppContext{messages, fileDialog, colorChooser, *settings, clock, program, categories, classes};
 }
 
-std::unique_ptr<QtSettingsStore> TestContext::reopenSettings() const {
-    return QtSettingsStore::atFile(folder.filePath(QStringLiteral("settings/vexotodo.ini")));
+std::unique_ptr<IniSettingsStore> TestContext::reopenSettings() const {
+    return std::make_unique<IniSettingsStore>(folder.filePath(QStringLiteral("settings/vexotodo.ini")));
 }
 
 QString writeFile(const QString& path, const QByteArray& bytes) {

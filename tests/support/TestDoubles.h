@@ -117,7 +117,7 @@ public:
     QString dir() const { return folder.path(); }
     QString path(const QString& name) const { return folder.filePath(name); }
     // Settings as a new run of the program sees them.
-    std::unique_ptr<QtSettingsStore> reopenSettings() const;
+    std::unique_ptr<IniSettingsStore> reopenSettings() const;
 
     QTemporaryDir folder;
     ScriptedMessageBoxService messages;
@@ -125,7 +125,7 @@ public:
     ScriptedColorChooser colorChooser;
     FixedClock clock;
     FakeProgramInfo program;
-    std::unique_ptr<QtSettingsStore> settings;
+    std::unique_ptr<IniSettingsStore> settings;
     CategoryTable categories;
     TaskClasses classes;
 };
