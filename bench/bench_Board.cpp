@@ -64,8 +64,8 @@ struct BenchContext {
     NoFileDialog fileDialog;
     NoColorChooser colorChooser;
     BenchProgramInfo program;
-    std::unique_ptr<QtSettingsStore> settings =
-        QtSettingsStore::atFile(QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
+    std::unique_ptr<IniSettingsStore> settings = std::make_unique<IniSettingsStore>(
+        QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
     SystemClock clock;
     CategoryTable categories;
     TaskClasses classes;

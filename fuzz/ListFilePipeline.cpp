@@ -13,6 +13,7 @@
 #include "platform/MessageBoxService.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace vexo::fuzz {
 
@@ -49,6 +50,32 @@ template <typename Step> void tolerate(Step step) {
     }
 }
 
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A list that loaded, whatever was done to it since, saves; the saved file reopens, and the
+// reopened list is the one saved.
+void checkRoundTrip(const xml::Document& listDOM, const QString& path) {
+    try {
+        listDOM.save(path);
+    } catch (const Error& error) {
+        throw RoundTripFailure("the save failed: " + error.description().toStdString());
+    }
+    const QByteArray saved = readAll(path);
+    xml::Document reloaded;
+    try {
+        reloaded.loadXml(saved);
+    } catch (const xml::XmlError& error) {
+        throw RoundTripFailure("the saved list does not reopen: " + error.description().toStdString());
+    }
+    if (reloaded.serialize() != saved) {
+        throw RoundTripFailure("the reopened list differs from the saved one");
+    }
+}
+
 } // namespace
 
 void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
@@ -57,7 +84,11 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
     CategoryTable categories;
     const TaskClasses classes;
     xml::Document listDOM;
-    tolerate([&] { listDOM.loadXml(bytes); });
+    bool loaded = false;
+    tolerate([&] {
+        listDOM.loadXml(bytes);
+        loaded = true;
+    });
 
     ReadingBoard board(categories);
     tolerate([&] { walkBoardBuild(listDOM, clock, board); });
@@ -85,7 +116,9 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
     }
     findExportFormat(QStringLiteral("ical"))
         ->write(listDOM, out.filePath(QStringLiteral("list.ical")), {categories, classes, clock, messages});
-    tolerate([&] { listDOM.save(out.filePath(QStringLiteral("list.xml"))); });
+    if (loaded) {
+        checkRoundTrip(listDOM, out.filePath(QStringLiteral("list.xml")));
+    }
 }
 
 } // namespace vexo::fuzz

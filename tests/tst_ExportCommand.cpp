@@ -134,6 +134,8 @@ TEST_F(ExportCommandTest, UnreadableListsFailWithTheProgramsMessagesAndWriteNoth
         EXPECT_NE(result.err.find("XML-Read-Error: File " + t.path(name).toStdString() + " not found"),
                   std::string::npos)
             << result.err;
+        EXPECT_EQ(result.err.find("(line 1, column 38)\n") != std::string::npos, name == "broken.xml")
+            << result.err;
         EXPECT_NE(result.err.find("File-Format-Error: "), std::string::npos) << result.err;
         EXPECT_FALSE(QFileInfo::exists(target));
     }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace vexo;
 using namespace vexo::test;
@@ -154,7 +155,7 @@ TEST_F(MainWindowTest, WindowKeepsItsWidthAndAMinimumHeight) {
     EXPECT_EQ(window.areaHeight(), 8865 - 1080 - 550);
 
     window.resize(toPixels(12000), toPixels(3000));
-    QTRY_COMPARE(window.frameGeometry().height(), toPixels(5500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().height() == toPixels(5500); }));
     EXPECT_EQ(window.frameGeometry().width(), toPixels(10100));
     EXPECT_EQ(window.areaHeight(), 5500 - 1080 - 550);
     EXPECT_EQ(toTwips(window.findChild<QWidget*>("vScroll")->height()), window.areaHeight());
@@ -185,7 +186,13 @@ TEST_F(MainWindowTest, UnreadableFileGivesTwoMessagesAndKeepsTheBoard) {
     const QString good = listFile(listXml(shownTasks(2)));
     const QString broken = listFile("<VexoTaskList><Title>x</Title>", "broken.xml");
     const QString missing = test.path("missing.xml");
-    for (const QString& path : {missing, broken, test.dir()}) {
+    // A file that is there but no readable list gets the reason on a second line.
+    const std::map<QString, QString> reasons = {
+        {missing, ""},
+        {broken, "\nPremature end of data in tag VexoTaskList (line 1, column 31)"},
+        {test.dir(), "\n" + test.dir() + " is not a file."},
+    };
+    for (const auto& [path, reason] : reasons) {
         frmMain window(context);
         window.show();
         window.loadListFile(good);
@@ -194,7 +201,7 @@ TEST_F(MainWindowTest, UnreadableFileGivesTwoMessagesAndKeepsTheBoard) {
         test.messages.expect(MessageAnswer::Ok);
         window.loadListFile(path);
         ASSERT_EQ(test.messages.shown().size(), 2u) << path.toStdString();
-        EXPECT_EQ(test.messages.shown().at(0).text, "XML-Read-Error: File " + path + " not found");
+        EXPECT_EQ(test.messages.shown().at(0).text, "XML-Read-Error: File " + path + " not found" + reason);
         EXPECT_TRUE(test.messages.shown().at(1).text.startsWith("File-Format-Error: "));
         EXPECT_EQ(test.messages.shown().at(1).title, "Error");
         EXPECT_EQ(pathBox(window), "Can't read file " + path);

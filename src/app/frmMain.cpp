@@ -315,8 +315,7 @@ void frmMain::loadListFile(const QString& path) {
     listDOM_ = xml::Document();
     runReported(QStringLiteral("XML-Read-Error: "), context_.messages, [&] {
         if (!listDOM_->load(path)) {
-            context_.messages.showError(QStringLiteral("XML-Read-Error: File ") + path +
-                                        QStringLiteral(" not found"));
+            context_.messages.showError(loadFailureText(path, *listDOM_));
         }
         const bool built = buildBoardFromDOM();
         listIsChanged_ = false;

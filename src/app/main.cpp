@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
     vexo::QtMessageBoxService messages;
     vexo::QtFileDialogService fileDialog;
     vexo::mdColorChooser colorChooser;
-    vexo::QtSettingsStore settings(program.applicationName());
+    vexo::IniSettingsStore settings(vexo::IniSettingsStore::userFile(program.applicationName()));
     vexo::SystemClock clock;
     vexo::CategoryTable categories;
     vexo::TaskClasses classes;

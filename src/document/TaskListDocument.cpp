@@ -5,6 +5,8 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 
+#include <QFileInfo>
+
 namespace vexo {
 
 QString newTaskStamp(const QDate& date) {
@@ -26,6 +28,11 @@ xml::Node appendElement(const xml::Document& document, const xml::Node& parent, 
 }
 
 } // namespace
+
+QString loadFailureText(const QString& path, const xml::Document& failed) {
+    const QString text = QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found");
+    return QFileInfo::exists(path) ? text + u'\n' + failed.lastError() : text;
+}
 
 xml::Document createListFile(const QString& path, MessageBoxService& messages) {
     // No file is deleted beforehand: the save replaces it in one step, so a list that cannot

@@ -6,6 +6,7 @@
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
+#include "document/TaskListDocument.h"
 #include "export/CalDavPublisher.h"
 #include "export/ExportFormats.h"
 #include "export/IcalExport.h"
@@ -137,7 +138,7 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
               MessageBoxService& messages) {
     if (!listDOM.load(path)) {
-        messages.showError(QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found"));
+        messages.showError(loadFailureText(path, listDOM));
     }
     HeadlessBoard board(categories);
     return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {

@@ -117,7 +117,7 @@ public:
     QString dir() const { return folder.path(); }
     QString path(const QString& name) const { return folder.filePath(name); }
     // Settings as a new run of the program sees them.
-    std::unique_ptr<QtSettingsStore> reopenSettings() const;
+    std::unique_ptr<IniSettingsStore> reopenSettings() const;
 
     QTemporaryDir folder;
     ScriptedMessageBoxService messages;
@@ -125,7 +125,7 @@ public:
     ScriptedColorChooser colorChooser;
     FixedClock clock;
     FakeProgramInfo program;
-    std::unique_ptr<QtSettingsStore> settings;
+    std::unique_ptr<IniSettingsStore> settings;
     CategoryTable categories;
     TaskClasses classes;
 };
@@ -133,5 +133,7 @@ public:
 // Writes a file (bytes as given) and returns its path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// The paths of the files in a folder, by name.
+QStringList filesIn(const QString& folder);
 
 } // namespace vexo::test
