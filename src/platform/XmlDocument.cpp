@@ -218,7 +218,10 @@ bool sameTree(xmlNodePtr a, xmlNodePtr b) {
 // back (UTF-7, ISO-2022-KR) and some change what they cannot hold (the national variants of
 // ISO 646).
 QString readBackProblem(const QByteArray& bytes, xmlDocPtr doc, const QString& encoding) {
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> reread(parseListBytes(bytes), &xmlFreeDoc);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> reread(parseListFile(buffer), &xmlFreeDoc);
     if (!sameTree(reinterpret_cast<xmlNodePtr>(doc), reinterpret_cast<xmlNodePtr>(reread.get()))) {
         return QStringLiteral("the encoding %1 changes its text.").arg(encoding);
     }
