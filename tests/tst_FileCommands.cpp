@@ -293,7 +293,7 @@ TEST_F(FileCommandTest, CtrlSSavesAndCtrlShiftSDoesNothing) {
     EXPECT_TRUE(window.listIsChanged());
     EXPECT_EQ(window.entry(1).getDescription(), "edited");
     QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY(!window.listIsChanged());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.listIsChanged(); }));
     EXPECT_TRUE(readFile(path).contains("<Description>edited</Description>"));
     EXPECT_EQ(window.entry(1).getDescription(), "edited");
 }

@@ -136,5 +136,7 @@ public:
 // Writes a file (bytes as given) and returns its path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// The paths of the files in a folder, by name.
+QStringList filesIn(const QString& folder);
 
 } // namespace vexo::test
