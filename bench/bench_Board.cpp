@@ -6,9 +6,11 @@
 #include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryTable.h"
+#include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
+#include "platform/DesktopLook.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
@@ -63,12 +65,14 @@ struct BenchContext {
     NoFileDialog fileDialog;
     NoColorChooser colorChooser;
     BenchProgramInfo program;
-    std::unique_ptr<QtSettingsStore> settings =
-        QtSettingsStore::atFile(QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
+    std::unique_ptr<IniSettingsStore> settings = std::make_unique<IniSettingsStore>(
+        QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
     SystemClock clock;
     CategoryTable categories;
     TaskClasses classes;
-    AppContext context{messages, fileDialog, colorChooser, *settings, clock, program, categories, classes};
+    RecoveryStore recovery{QDir(bench::benchFolder()).filePath(QStringLiteral("state"))};
+    AppContext context{messages, fileDialog, colorChooser, *settings, clock,
+                       program,  categories, classes,      recovery};
 };
 
 const QString& bigListPath() {
@@ -210,6 +214,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    applyDesktopLook();
     reportPeakMemory();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

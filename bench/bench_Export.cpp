@@ -1,7 +1,9 @@
 // Each writer on a generated list of 10,000 visible tasks in 50 categories, beside the anchor:
-// the same bytes written to the same folder with one buffered write.
+// the same bytes written to the same folder with one buffered write. And vexotodo-export on
+// 100,000 tasks with 1% of them DELETE, beside the same list without DELETE tasks.
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
+#include "export/ExportCommand.h"
 #include "export/HtmlExport.h"
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -147,6 +150,36 @@ void BM_ReadTasksOnly(benchmark::State& state) {
     }
 }
 
+// The whole scripted export: load, stamps, the removal of the shown DELETE tasks, the writer.
+void runCommand(benchmark::State& state, const bench::ListShape& shape, const char* name) {
+    const QString list = bench::writeGeneratedList(shape, QString::fromLatin1(name) + QStringLiteral(".xml"));
+    const QString target =
+        QDir(bench::benchFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".txt"));
+    const FixedDateClock clock;
+    for (auto _ : state) {
+        std::ostringstream out;
+        std::ostringstream err;
+        if (ExportCommand::run({list, QStringLiteral("--format"), QStringLiteral("text"),
+                                QStringLiteral("--output"), target},
+                               clock, out, err) != ExportCommand::exitSuccess) {
+            state.SkipWithError(err.str().c_str());
+            break;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(QFile(target).size());
+}
+
+constexpr int commandTaskCount = 100000;
+
+void BM_CommandWithoutDeletes(benchmark::State& state) {
+    runCommand(state, {commandTaskCount, categoryCount}, "plain");
+}
+void BM_CommandWithDeletes(benchmark::State& state) {
+    bench::ListShape shape{commandTaskCount, categoryCount};
+    shape.deleteEvery = 100;
+    runCommand(state, shape, "deletes");
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadTasksOnly)->Unit(benchmark::kMillisecond);
@@ -156,5 +189,7 @@ BENCHMARK(BM_HtmlExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HtmlAnchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcsExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcsAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandWithoutDeletes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandWithDeletes)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

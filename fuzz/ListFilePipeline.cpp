@@ -1,5 +1,6 @@
 #include "ListFilePipeline.h"
 
+#include "board/BoardLayout.h"
 #include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
@@ -12,6 +13,7 @@
 #include "platform/MessageBoxService.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace vexo::fuzz {
 
@@ -37,11 +39,7 @@ public:
     using HeadlessBoard::HeadlessBoard;
 
     void showTitle(const xml::Node& title) override { title.text(); }
-    bool addEntry() override { return ++entries_ <= 200; }
     void setCategory(const QString& id) override { categories().getParamByCategoryID(id); }
-
-private:
-    int entries_ = 0;
 };
 
 template <typename Step> void tolerate(Step step) {
@@ -49,6 +47,32 @@ template <typename Step> void tolerate(Step step) {
         step();
     } catch (const std::exception&) {
         // A reported failure of a malformed list is an expected outcome here.
+    }
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// A list that loaded, whatever was done to it since, saves; the saved file reopens, and the
+// reopened list is the one saved.
+void checkRoundTrip(const xml::Document& listDOM, const QString& path) {
+    try {
+        listDOM.save(path);
+    } catch (const Error& error) {
+        throw RoundTripFailure("the save failed: " + error.description().toStdString());
+    }
+    const QByteArray saved = readAll(path);
+    xml::Document reloaded;
+    try {
+        reloaded.loadXml(saved);
+    } catch (const xml::XmlError& error) {
+        throw RoundTripFailure("the saved list does not reopen: " + error.description().toStdString());
+    }
+    if (reloaded.serialize() != saved) {
+        throw RoundTripFailure("the reopened list differs from the saved one");
     }
 }
 
@@ -60,11 +84,18 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
     CategoryTable categories;
     const TaskClasses classes;
     xml::Document listDOM;
-    tolerate([&] { listDOM.loadXml(bytes); });
+    bool loaded = false;
+    tolerate([&] {
+        listDOM.loadXml(bytes);
+        loaded = true;
+    });
 
     ReadingBoard board(categories);
     tolerate([&] { walkBoardBuild(listDOM, clock, board); });
-    tolerate([&] { Housekeeping::removeFirstDeletedTask(listDOM); });
+    tolerate([&] {
+        Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
+        Housekeeping::removeFirstDeletedTask(listDOM);
+    });
     tolerate([&] {
         categories.setCategoriesDOMElement(listDOM);
         categories.readCategories();
@@ -83,7 +114,11 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
         format.write(listDOM, out.filePath(QStringLiteral("list.") + format.extension.toString()),
                      {categories, classes, clock, messages});
     }
-    tolerate([&] { listDOM.save(out.filePath(QStringLiteral("list.xml"))); });
+    findExportFormat(QStringLiteral("ical"))
+        ->write(listDOM, out.filePath(QStringLiteral("list.ical")), {categories, classes, clock, messages});
+    if (loaded) {
+        checkRoundTrip(listDOM, out.filePath(QStringLiteral("list.xml")));
+    }
 }
 
 } // namespace vexo::fuzz

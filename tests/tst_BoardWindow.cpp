@@ -28,7 +28,7 @@ protected:
     // The smallest window: an area of 5500 - 1080 - 550 = 3870 twips.
     void shrink() {
         window.resize(window.width(), toPixels(3000));
-        QTRY_COMPARE(window.areaHeight(), 3870);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window.areaHeight() == 3870; }));
     }
     QWidget* widget(const QString& name) const { return window.findChild<QWidget*>(name); }
     QScrollBar* bar() const { return window.findChild<QScrollBar*>("vScroll"); }
@@ -270,7 +270,7 @@ TEST_F(BoardWindowTest, DeleteTasksLeaveOneTickAtATime) {
     window.onMainTimerTick();
     EXPECT_EQ(window.entryCount(), 1);
     EXPECT_EQ(window.entry(1).getDescription(), "keep");
-    EXPECT_EQ(window.listDOM()->serialize().count("<TASK>"), 1);
+    EXPECT_EQ(window.listDOM()->serialize().count("<TASK UID="), 1);
     EXPECT_TRUE(window.listIsChanged());
 }
 
@@ -303,13 +303,13 @@ TEST_F(BoardWindowTest, RemovalWaitsWhileARebuildShowsAMessage) {
     int tasksWhileOpen = -1;
     test.messages.expect(MessageAnswer::Ok, [&] {
         window.onMainTimerTick();
-        tasksWhileOpen = static_cast<int>(window.listDOM()->serialize().count("<TASK>"));
+        tasksWhileOpen = static_cast<int>(window.listDOM()->serialize().count("<TASK UID="));
     });
     open(tasks);
     EXPECT_EQ(tasksWhileOpen, 201);
     EXPECT_TRUE(window.deletedTaskPending());
     window.onMainTimerTick();
-    EXPECT_EQ(window.listDOM()->serialize().count("<TASK>"), 200);
+    EXPECT_EQ(window.listDOM()->serialize().count("<TASK UID="), 200);
     EXPECT_EQ(window.entryCount(), 200);
     EXPECT_EQ(window.entry(1).getDescription(), "Task 1");
 }
@@ -367,6 +367,76 @@ TEST_F(BoardWindowTest, DebugMarkerSwitchesTheWheelOff) {
     EXPECT_FALSE(window.isWheelHooked());
     wheel(&window, -120);
     EXPECT_EQ(bar()->value(), 0);
+}
+
+// The board area as the user sees it.
+QImage areaImage(frmMain& window) {
+    QWidget* area = window.findChild<QWidget*>("con");
+    return window.grab(area->geometry()).toImage();
+}
+
+TEST_F(BoardWindowTest, AddTaskOnABoardThatFitsLeavesItWhereTheLayoutPutsIt) {
+    open(shownTasks(2));
+    QTest::mouseClick(widget("cmdAdd"), Qt::LeftButton);
+    ASSERT_EQ(window.entryCount(), 3);
+    EXPECT_FALSE(bar()->isEnabled());
+    EXPECT_EQ(bar()->value(), 0);
+    EXPECT_EQ(window.boardPanelTop(), 0);
+    EXPECT_EQ(widget("ic")->y(), 0);
+    EXPECT_EQ(window.entry(3).rowTop(), 1200);
+    // The next layout, as the first keystroke runs it, moves nothing (the caret is out of the way).
+    window.setFocus();
+    const QImage added = areaImage(window);
+    window.resize_components();
+    EXPECT_EQ(areaImage(window), added);
+}
+
+TEST_F(BoardWindowTest, WheelOverTheScrollBarMovesOneStepAsOverTheBoard) {
+    shrink();
+    open(shownTasks(8));
+    activate();
+    wheel(bar(), -120);
+    EXPECT_EQ(bar()->value(), 1);
+    wheel(bar(), -1200);
+    EXPECT_EQ(bar()->value(), 2);
+    wheel(bar(), 120);
+    EXPECT_EQ(bar()->value(), 1);
+    writeFile(test.path("debug_marker"), "");
+    deactivate();
+    activate();
+    wheel(bar(), -120);
+    EXPECT_EQ(bar()->value(), 1);
+}
+
+TEST_F(BoardWindowTest, AHalfBuiltRowShowsNotSpecifiedInTheWindowTextColourOfTheDesign) {
+    // The class G stops the fill of the second row with a message, before its category is set.
+    bool checked = false;
+    test.messages.expect(MessageAnswer::Ok, [&] {
+        EXPECT_FALSE(window.isEnabled());
+        QLabel* category = label(2, "lblCategory");
+        EXPECT_EQ(category->text(), "Not specified");
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            EXPECT_EQ(category->palette().color(group, QPalette::WindowText), QColor(Qt::black)) << group;
+        }
+        checked = true;
+    });
+    open(taskXml({"A", "id0", "one"}) + taskXml({"G", "id0", "two"}));
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(BoardWindowTest, AfterAResizeTheBoardStandsWhereTheScrollValuePutsIt) {
+    shrink();
+    open(shownTasks(8));
+    bar()->setValue(bar()->maximum());
+    ASSERT_EQ(window.boardPanelTop() + window.boardPanelHeight(), window.areaHeight());
+    // Taller, but the board still overflows: its bottom stays on the area's bottom.
+    const int smallArea = window.areaHeight();
+    window.resize(window.width(), window.height() + toPixels(450));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.areaHeight() > smallArea; }));
+    ASSERT_TRUE(bar()->isEnabled());
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+    EXPECT_EQ(window.boardPanelTop() + window.boardPanelHeight(), window.areaHeight());
+    EXPECT_EQ(widget("ic")->y(), toPixels(window.boardPanelTop()));
 }
 
 } // namespace

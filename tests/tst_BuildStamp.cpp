@@ -1,4 +1,6 @@
 #include "about/mdCompDateUpdate.h"
+#include "platform/Clock.h"
+#include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TestDoubles.h"
 
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -168,6 +171,42 @@ TEST_F(StampChoice, FallsBackOnAMalformedStamp) {
 TEST_F(StampChoice, FallsBackOnAFolderInThePlaceOfTheStamp) {
     ASSERT_TRUE(QDir(ctx.dir()).mkdir(QStringLiteral("mdCompDateValue.h")));
     EXPECT_EQ(choose(stampPath(ctx)), stampFor("14.07.2006"));
+}
+
+TEST(ShortDate, KeepsAFourDigitYearInTheUsersFormat) {
+    const QDate date(2026, 12, 22);
+    const struct {
+        const char* locale;
+        const char* shown;
+    } cases[] = {{"de_DE", "22.12.2026"}, {"en_US", "12/22/2026"}, {"en_GB", "22/12/2026"},
+                 {"ja_JP", "2026/12/22"}, {"nl_NL", "22-12-2026"}, {"C", "22 Dec 2026"}};
+    for (const auto& entry : cases) {
+        EXPECT_EQ(shortDateWithFullYear(QLocale(QString::fromLatin1(entry.locale)), date), entry.shown)
+            << entry.locale;
+    }
+}
+
+// The program's own reading of the system's format: the date of an HTML page exported under a
+// German locale.
+TEST(ShortDate, TheExportUnderAGermanLocaleShowsTheFullYear) {
+    TestContext ctx;
+    const QString list = writeFile(ctx.path("list.xml"), test::listXml(test::taskXml({})));
+    QProcess exporter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    exporter.setProcessEnvironment(environment);
+    const QDate before = QDate::currentDate();
+    exporter.start(QStringLiteral(VEXO_EXPORT_PROGRAM),
+                   {list, QStringLiteral("--format"), QStringLiteral("html"), QStringLiteral("--output"),
+                    ctx.path("list.html")});
+    ASSERT_TRUE(exporter.waitForFinished(30000));
+    EXPECT_EQ(exporter.exitCode(), 0) << exporter.readAllStandardError().toStdString();
+    const QByteArray page = readFile(ctx.path("list.html"));
+    const QDate after = QDate::currentDate();
+    EXPECT_TRUE(page.contains(before.toString(QStringLiteral("dd.MM.yyyy")).toLatin1()) ||
+                page.contains(after.toString(QStringLiteral("dd.MM.yyyy")).toLatin1()))
+        << page.toStdString();
 }
 
 } // namespace

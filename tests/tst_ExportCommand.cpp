@@ -1,4 +1,7 @@
 #include "app/frmMain.h"
+#include "board/BoardLayout.h"
+#include "board/Housekeeping.h"
+#include "document/BoardBuildWalk.h"
 #include "export/ExportCommand.h"
 #include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -130,6 +134,8 @@ TEST_F(ExportCommandTest, UnreadableListsFailWithTheProgramsMessagesAndWriteNoth
         EXPECT_NE(result.err.find("XML-Read-Error: File " + t.path(name).toStdString() + " not found"),
                   std::string::npos)
             << result.err;
+        EXPECT_EQ(result.err.find("(line 1, column 38)\n") != std::string::npos, name == "broken.xml")
+            << result.err;
         EXPECT_NE(result.err.find("File-Format-Error: "), std::string::npos) << result.err;
         EXPECT_FALSE(QFileInfo::exists(target));
     }
@@ -185,6 +191,9 @@ TEST_F(ExportCommandTest, BadArgumentsPrintTheUsageAndWriteNothing) {
         {list, list, "--format", "html", "--output", target},
         {list, "--format", "html", "--output", target, "--colour"},
         {list, "--format"},
+        {list, "--format", "ics", "--output", "https://dav.example.org/tasks/"},
+        {list, "--format", "ical", "--output", "https://alice:secret@dav.example.org/tasks/"},
+        {list, "--format", "ical", "--output", "https://"},
         {},
     };
     for (const QStringList& arguments : cases) {
@@ -203,6 +212,141 @@ TEST_F(ExportCommandTest, BadArgumentsPrintTheUsageAndWriteNothing) {
     }
     EXPECT_EQ(runCommand({list, "--format=text", "--output=" + target}).status, ExportCommand::exitSuccess);
     EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+// A random list around the board's entry limit: shown and hidden tasks of every class, DELETE
+// ones among them, hidden tasks without Class, tasks without CDate, and with brokenShare a
+// shown task now and then that lacks its Description.
+struct RandomListShape {
+    int tasks;
+    double shownShare;
+    double deleteShare;
+    double brokenShare = 0;
+};
+
+QByteArray randomList(std::mt19937& random, const RandomListShape& shape) {
+    std::uniform_real_distribution<double> share(0, 1);
+    QByteArray tasks;
+    for (int i = 0; i < shape.tasks; ++i) {
+        const bool shown = share(random) < shape.shownShare;
+        const QString taskClass = share(random) < shape.deleteShare
+                                      ? QStringLiteral("F")
+                                      : QString(QChar(u'A' + static_cast<int>(random() % 5)));
+        QByteArray task = test::taskXml({taskClass, QStringLiteral("id%1").arg(random() % 3),
+                                         QStringLiteral("task %1").arg(i), shown ? "1" : "0",
+                                         random() % 3 == 0 ? QString() : QStringLiteral("200829")});
+        if (!shown && random() % 20 == 0) {
+            task.replace("<Class>" + taskClass.toLatin1() + "</Class>", "");
+        }
+        if (shown && share(random) < shape.brokenShare) {
+            task.replace(QByteArray("<Description>task ") + QByteArray::number(i) + "</Description>", "");
+        }
+        tasks += task;
+    }
+    return test::listXml(tasks, test::categoryXml("id1", "One", 0, 255));
+}
+
+// The window's housekeeping without the window: a removal pass and a rebuild on every tick
+// while one of the board's entries shows a task of class "F".
+class PassesBoard : public BoardBuildTarget {
+public:
+    void bindDocument(const xml::Document&) override {}
+    void clearBoard() override {
+        entries = 0;
+        deletedShown = false;
+    }
+    void showTitle(const xml::Node&) override {}
+    bool addEntry() override { return entries < BoardLayout::maxEntries && ++entries > 0; }
+    void setTaskDOMElement(const xml::Node&) override {}
+    void setClass(const QString& classText) override {
+        TaskClasses::classIndex(classText);
+        deletedShown = deletedShown || classText == u"F";
+    }
+    void setCategory(const QString&) override {}
+    void setDescription(const QString&) override {}
+    void setAsNotChanged() override {}
+    void setHiddenTasksMet(bool) override {}
+    void showNoTasks() override {}
+
+    int entries = 0;
+    bool deletedShown = false;
+};
+
+struct LoadedList {
+    QByteArray document;
+    QString failure; // the first File-Format-Error, if any
+};
+
+LoadedList afterTickPasses(const QString& path, const Clock& clock) {
+    xml::Document listDOM;
+    listDOM.load(path);
+    PassesBoard board;
+    try {
+        walkBoardBuild(listDOM, clock, board);
+        while (board.deletedShown) {
+            Housekeeping::removeFirstDeletedTask(listDOM);
+            walkBoardBuild(listDOM, clock, board);
+        }
+    } catch (const std::exception& error) {
+        return {{}, QStringLiteral("File-Format-Error: ") + QString::fromUtf8(error.what())};
+    }
+    return {listDOM.serialize(), {}};
+}
+
+LoadedList afterExportLoad(const QString& path, const Clock& clock) {
+    xml::Document listDOM;
+    CategoryTable categories;
+    test::ScriptedMessageBoxService messages;
+    messages.answerAllOk();
+    if (!ExportCommand::loadList(path, listDOM, clock, categories, messages)) {
+        return {{}, messages.texts().join(u'\n')};
+    }
+    EXPECT_TRUE(messages.shown().empty()) << messages.texts().join(u'\n').toStdString();
+    return {listDOM.serialize(), {}};
+}
+
+TEST_F(ExportCommandTest, RemovesTheDeletedTasksAsTheTickPassesDoOnRandomLists) {
+    std::mt19937 random(12);
+    const RandomListShape shapes[] = {
+        {0, 1, 0.5},      {30, 0.8, 0.3},  {250, 1, 0.02}, {260, 0.9, 0.1},        {420, 0.7, 0.3},
+        {450, 0.95, 0.6}, {300, 0.2, 0.5}, {600, 1, 0.01}, {500, 0.9, 0.2, 0.004}, {500, 0.8, 0.4, 0.01}};
+    int removed = 0;
+    int failed = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (const RandomListShape& shape : shapes) {
+            const QByteArray bytes = randomList(random, shape);
+            const QString list = test::writeFile(t.path("random.xml"), bytes);
+            const LoadedList expected = afterTickPasses(list, t.clock);
+            const LoadedList actual = afterExportLoad(list, t.clock);
+            ASSERT_EQ(actual.failure, expected.failure) << shape.tasks << " tasks, round " << round;
+            ASSERT_EQ(actual.document, expected.document) << shape.tasks << " tasks, round " << round;
+            removed += bytes.count("<TASK>") - actual.document.count("<TASK>");
+            failed += actual.failure.isEmpty() ? 0 : 1;
+        }
+    }
+    // The lists exercised what they are for: removals and failures at the entry limit.
+    EXPECT_GT(removed, 500);
+    EXPECT_GT(failed, 3);
+    EXPECT_LT(failed, 12);
+}
+
+TEST_F(ExportCommandTest, LeavesTheDocumentTheWindowLeavesAfterItsTicks) {
+    std::mt19937 random(7);
+    t.messages.answerAllOk(); // the board's entry limit, once per build
+    const RandomListShape shapes[] = {{300, 0.95, 0.05}, {280, 0.9, 0.2}, {60, 0.7, 0.4}};
+    for (const RandomListShape& shape : shapes) {
+        const QString list = test::writeFile(t.path("random.xml"), randomList(random, shape));
+        AppContext context = t.context();
+        frmMain main(context);
+        main.loadListFile(list);
+        int ticks = 0;
+        while (main.deletedTaskPending()) {
+            main.onMainTimerTick();
+            ++ticks;
+        }
+        EXPECT_GT(ticks, 0);
+        EXPECT_EQ(afterExportLoad(list, t.clock).document, main.listDOM()->serialize()) << shape.tasks;
+    }
 }
 
 // The list file under its own and other names: same file, same device and inode.

@@ -1,12 +1,16 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
+#include "platform/AtomicFile.h"
 #include "support/BoardFixtures.h"
 #include "support/DialogDriver.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TaskListFixture.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -131,9 +135,9 @@ TEST_F(FileCommandTest, TheChosenFolderIsRememberedAcrossRuns) {
         click(window, "cmdLoadXML");
         EXPECT_EQ(test.fileDialog.requests().back().initDir, test.path("lists/"));
     }
-    std::unique_ptr<QtSettingsStore> restarted = test.reopenSettings();
-    AppContext second{test.messages, test.fileDialog, test.colorChooser, *restarted,
-                      test.clock,    test.program,    test.categories,   test.classes};
+    std::unique_ptr<IniSettingsStore> restarted = test.reopenSettings();
+    AppContext second{test.messages, test.fileDialog, test.colorChooser, *restarted,   test.clock,
+                      test.program,  test.categories, test.classes,      test.recovery};
     frmMain window(second);
     test.fileDialog.expectCancel();
     click(window, "cmdLoadXML");
@@ -214,6 +218,50 @@ TEST_F(FileCommandTest, AFailedSaveToTheListFileKeepsTheListChanged) {
     EXPECT_EQ(readFile(path), before);
 }
 
+// A form feed pasted into a task once went into the file raw, and the list no longer opened.
+TEST_F(FileCommandTest, APastedFormFeedIsDroppedAndTheSavedListReopens) {
+    frmMain window(context);
+    window.show();
+    const QString path = writeFile(test.path("list.xml"), listXml(shownTasks(1)));
+    window.loadListFile(path);
+    auto* box = window.entry(1).panel()->findChild<QTextEdit*>("txtSubject");
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(" page\fbreak");
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(box->toPlainText(), "Task 1 page\fbreak");
+    click(window, "cmdSaveXML");
+    EXPECT_TRUE(readFile(path).contains("<Description>Task 1 pagebreak</Description>"));
+
+    window.loadListFile(path);
+    EXPECT_EQ(test.messages.shown().size(), 0u);
+    EXPECT_EQ(pathBox(window), path);
+    ASSERT_EQ(window.entryCount(), 1);
+    EXPECT_EQ(window.entry(1).getDescription(), "Task 1 pagebreak");
+}
+
+// Qt ignores a failing fdatasync; without its own check the program would report a list as
+// saved that a power cut could still take.
+TEST_F(FileCommandTest, AFailedFlushToDiskIsAFailedSaveThatKeepsTheOldFile) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    openEdited(window, path);
+    const QByteArray before = readFile(path);
+    const QStringList filesBefore = QDir(test.dir()).entryList(QDir::Files | QDir::Hidden);
+    const DiskFlushOverride failing([](int) {
+        errno = EIO;
+        return -1;
+    });
+    test.messages.expect(MessageAnswer::Ok);
+    click(window, "cmdSaveXML");
+    ASSERT_EQ(test.messages.shown().size(), 1u);
+    EXPECT_EQ(test.messages.shown().at(0).text,
+              "XML-Write-Error: The file " + path + " cannot be written: Input/output error");
+    EXPECT_TRUE(window.listIsChanged());
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(QDir(test.dir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+}
+
 TEST_F(FileCommandTest, AFailedSaveThroughTheDialogLoadsNothing) {
     QDir(test.dir()).mkdir("locked");
     frmMain window(context);
@@ -245,7 +293,7 @@ TEST_F(FileCommandTest, CtrlSSavesAndCtrlShiftSDoesNothing) {
     EXPECT_TRUE(window.listIsChanged());
     EXPECT_EQ(window.entry(1).getDescription(), "edited");
     QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY(!window.listIsChanged());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.listIsChanged(); }));
     EXPECT_TRUE(readFile(path).contains("<Description>edited</Description>"));
     EXPECT_EQ(window.entry(1).getDescription(), "edited");
 }
@@ -308,6 +356,7 @@ TEST_F(FileCommandTest, ClosingBeforeAnyListAsksNothing) {
 struct UnmarkedChange {
     const char* name;
     std::function<void(frmMain&)> make;
+    QByteArray tasks = shownTasks(2);
 };
 
 void PrintTo(const UnmarkedChange& c, std::ostream* out) {
@@ -349,11 +398,34 @@ void hideEveryTaskWithTheFilter(frmMain& window) {
     ASSERT_EQ(window.entryCount(), 0);
 }
 
+// Both tasks of hiddenTasksBThenA are hidden: the board shows none, so its build marks nothing.
+void sortWhileEveryTaskIsHidden(frmMain& window) {
+    ASSERT_EQ(window.entryCount(), 0);
+    whileModal(
+        "frmSort", [&] { QTest::mouseClick(window.findChild<QPushButton*>("cmdSort"), Qt::LeftButton); },
+        [](QWidget& dialog) {
+            test::click(dialog, "opt(0)");
+            test::click(dialog, "opt2(1)");
+            test::click(dialog, "cmdOK");
+        });
+    const QByteArray sorted = window.listDOM()->serialize();
+    EXPECT_LT(sorted.indexOf("<Class>A</Class>"), sorted.indexOf("<Class>B</Class>"));
+}
+
+QByteArray hiddenTasksBThenA() {
+    TaskSpec b;
+    b.taskClass = "B";
+    b.isVisible = "0";
+    TaskSpec a = b;
+    a.taskClass = "A";
+    return taskXml(b) + taskXml(a);
+}
+
 class UnmarkedChanges : public FileCommandTest, public ::testing::WithParamInterface<UnmarkedChange> {};
 
 TEST_P(UnmarkedChanges, MarkTheListChangedSoClosingAsksFirst) {
-    const QString path =
-        writeFile(test.path("list.xml"), listXml(shownTasks(2), categoryXml("id1", "Work", 0, 0x00FFFFFF)));
+    const QString path = writeFile(test.path("list.xml"),
+                                   listXml(GetParam().tasks, categoryXml("id1", "Work", 0, 0x00FFFFFF)));
     frmMain window(context);
     window.show();
     window.loadListFile(path);
@@ -369,12 +441,15 @@ TEST_P(UnmarkedChanges, MarkTheListChangedSoClosingAsksFirst) {
     EXPECT_EQ(test.messages.shown().at(0).buttons, MessageButtons::YesNo);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnmarkedChanges,
-    ::testing::Values(UnmarkedChange{"ListTitleEdited", editTitle},
-                      UnmarkedChange{"CategoryRenamed", renameCategoryInTheEditor},
-                      UnmarkedChange{"FilterHidesEveryTask", hideEveryTaskWithTheFilter}),
-    [](const ::testing::TestParamInfo<UnmarkedChange>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, UnmarkedChanges,
+                         ::testing::Values(UnmarkedChange{"ListTitleEdited", editTitle},
+                                           UnmarkedChange{"CategoryRenamed", renameCategoryInTheEditor},
+                                           UnmarkedChange{"FilterHidesEveryTask", hideEveryTaskWithTheFilter},
+                                           UnmarkedChange{"SortWhileEveryTaskIsHidden",
+                                                          sortWhileEveryTaskIsHidden, hiddenTasksBThenA()}),
+                         [](const ::testing::TestParamInfo<UnmarkedChange>& info) {
+                             return info.param.name;
+                         });
 
 // The same dialogs without a change: nothing to save, so closing asks nothing.
 TEST_F(FileCommandTest, DialogsThatChangeNothingLeaveTheListUnchanged) {
@@ -416,7 +491,9 @@ TEST_F(FileCommandTest, OpeningAndSavingWithoutAnEditKeepsEveryTextByteForByte) 
     EXPECT_EQ(window.entry(1).getDescription(), "a\r\nb");
     click(window, "cmdSaveXML");
     EXPECT_TRUE(test.messages.shown().empty());
-    EXPECT_EQ(readFile(path), untouched.serialize());
+    // The tasks have their identifiers now, given on opening as the creation stamps are.
+    EXPECT_EQ(test::identifiersOf(readFile(path)).size(), 10);
+    EXPECT_EQ(test::withoutIdentifiers(readFile(path)), untouched.serialize());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "board/vTodoEntry.h"
 #include "categories/CategoryTable.h"
 #include "support/BoardFixtures.h"
+#include "support/TaskListFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -73,7 +74,7 @@ TEST(TypicalUse, FromANewListToTheSavedFile) {
     window.onMainTimerTick();
     EXPECT_TRUE(window.findChild<QPushButton*>("cmdSaveXML")->font().bold());
     QTest::keyClick(subject(2), Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY(!window.listIsChanged());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.listIsChanged(); }));
     window.onMainTimerTick();
     EXPECT_FALSE(window.findChild<QPushButton*>("cmdSaveXML")->font().bold());
 
@@ -88,7 +89,8 @@ TEST(TypicalUse, FromANewListToTheSavedFile) {
         "<TASK><Class>A</Class><CategoryID>id2</CategoryID><CDate>200829</CDate>"
         "<Description>Call &lt;Bob&gt; &amp; Co</Description><isVisible>1</isVisible></TASK>"
         "</TASKS></VexoTaskList>\n";
-    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(test::withoutIdentifiers(readFile(path)), expected);
+    EXPECT_EQ(test::identifiersOf(readFile(path)).size(), 2);
 
     // Read back, the board shows the same.
     frmMain reopened(context);

@@ -1,7 +1,9 @@
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
+#include "platform/AtomicFile.h"
 #include "platform/XmlDocument.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TaskListFixture.h"
 #include "support/TestDoubles.h"
 
 #include <QDir>
@@ -207,9 +209,10 @@ TEST(TaskListDocument, NewTaskTemplate) {
     t.clock.date = QDate(2008, 12, 31);
     xml::Document document = createListFile(t.path("list.xml"), t.messages);
     createTaskElement(document, t.clock);
-    EXPECT_TRUE(document.serialize().contains(
-        "<TASKS><TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>20081231</CDate><Description/>"
-        "<isVisible>1</isVisible></TASK></TASKS>"));
+    EXPECT_TRUE(test::withoutIdentifiers(document.serialize())
+                    .contains("<TASKS><TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>20081231</"
+                              "CDate><Description/>"
+                              "<isVisible>1</isVisible></TASK></TASKS>"));
 }
 
 TEST(StringMask, LineBreakCoding) {
@@ -255,4 +258,113 @@ TEST(TaskListDocument, ANewListReplacesAnExistingFile) {
     writeFile(t.path("list.xml"), "old content that is no list");
     createListFile(t.path("list.xml"), t.messages);
     EXPECT_TRUE(readFile(t.path("list.xml")).contains("<Title>New Task List</Title>"));
+}
+
+TEST(XmlDocument, CharactersXmlCannotHoldNeverReachTheDocument) {
+    struct Case {
+        QString typed;
+        QString kept;
+    };
+    const QString lowHalf(QChar(0xDC00));
+    const Case cases[] = {
+        {u"a\u0001b\u0008c\u000Bd\u000Ce\u000Ef\u001Fg"_qs, "abcdefg"},
+        {QString::fromUtf16(u"cut\0here", 8), "cuthere"},
+        {u"not\uFFFE a\uFFFF char"_qs, "not a char"},
+        {"half " + lowHalf + " and " + QChar(0xD800) + "x", "half  and x"},
+        {u"tab\tlf\ncr\r, \u00E4\u20AC\U0001F600 kept"_qs, u"tab\tlf\ncr\r, \u00E4\u20AC\U0001F600 kept"_qs},
+    };
+    test::TestContext t;
+    const QString path = t.path("list.xml");
+    for (const Case& c : cases) {
+        xml::Document document = createListFile(path, t.messages);
+        xml::Node title = document.requireChild("VexoTaskList").requireChild("Title");
+        title.setText(c.typed);
+        title.setAttribute("Note", c.typed);
+        EXPECT_EQ(title.text(), c.kept);
+        document.save(path);
+        xml::Document reopened;
+        ASSERT_TRUE(reopened.load(path)) << reopened.lastError().toStdString();
+        const xml::Node again = reopened.requireChild("VexoTaskList").requireChild("Title");
+        EXPECT_EQ(again.text(), c.kept);
+        EXPECT_EQ(again.attribute("Note"), c.kept);
+    }
+}
+
+// Lists declared in these encodings load, but libxml2 writes them so that they cannot be read
+// back (UTF-7, ISO-2022-KR) or come back changed (ISO 646 for Britain turns '#' into a pound).
+TEST(XmlDocument, ASaveFallsBackToLatin1WhereTheDeclaredEncodingWouldNotReadBack) {
+    struct Case {
+        const char* declared;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"UTF-7", "iso-8859-1"}, {"ISO-2022-KR", "iso-8859-1"},    {"BS_4730", "iso-8859-1"},
+        {"UTF-8", "UTF-8"},      {"windows-1252", "windows-1252"},
+    };
+    test::TestContext t;
+    const QString path = t.path("list.xml");
+    const QString title = u"\u00E4 \u20AC \u65E5\u672C <&> # x"_qs;
+    for (const Case& c : cases) {
+        writeFile(path, "<?xml version=\"1.0\" encoding=\"" + QByteArray(c.declared) +
+                            "\"?><VexoTaskList><Title>x</Title></VexoTaskList>");
+        xml::Document document;
+        ASSERT_TRUE(document.load(path)) << c.declared;
+        document.requireChild("VexoTaskList").requireChild("Title").setText(title);
+        document.save(path);
+        EXPECT_TRUE(
+            readFile(path).startsWith("<?xml version=\"1.0\" encoding=\"" + QByteArray(c.written) + "\"?>"))
+            << c.declared << ": " << readFile(path).left(60).toStdString();
+        xml::Document reopened;
+        ASSERT_TRUE(reopened.load(path)) << c.declared << ": " << reopened.lastError().toStdString();
+        EXPECT_EQ(reopened.requireChild("VexoTaskList").requireChild("Title").text(), title) << c.declared;
+    }
+}
+
+TEST(XmlDocument, ASaveThatWouldNotReadBackFailsAndKeepsTheOldFile) {
+    test::TestContext t;
+    const QString path = t.path("list.xml");
+    xml::Document document = createListFile(path, t.messages);
+    const QByteArray before = readFile(path);
+    // An instruction whose data holds its own end cannot be written so that it reads back.
+    document.requireChild("VexoTaskList").appendChild(document.createProcessingInstruction("note", "a?>b"));
+    try {
+        document.save(path);
+        FAIL() << "the save succeeded";
+    } catch (const xml::XmlError& error) {
+        EXPECT_TRUE(error.description().startsWith("The list would not read back as it stands: "))
+            << error.description().toStdString();
+    }
+    EXPECT_EQ(readFile(path), before);
+}
+
+namespace {
+
+std::vector<QString> flushed;
+
+int recordFlush(int fd) {
+    flushed.push_back(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget());
+    return 0;
+}
+
+} // namespace
+
+TEST(XmlDocument, ASaveThroughALinkFlushesTheFileAndTheFolderOfItsTarget) {
+    test::TestContext t;
+    QDir(t.dir()).mkpath("real");
+    QDir(t.dir()).mkpath("links");
+    const QString target = writeFile(t.path("real/list.xml"), "<VexoTaskList/>");
+    ASSERT_TRUE(QFile::link(target, t.path("links/list.xml")));
+    xml::Document document;
+    ASSERT_TRUE(document.load(t.path("links/list.xml")));
+    flushed.clear();
+    {
+        const DiskFlushOverride recording(recordFlush);
+        document.save(t.path("links/list.xml"));
+    }
+    ASSERT_EQ(flushed.size(), 2u);
+    // The temporary file beside the target, before its rename.
+    EXPECT_TRUE(flushed[0].startsWith(QFileInfo(t.path("real")).canonicalFilePath() + "/"))
+        << flushed[0].toStdString();
+    EXPECT_EQ(flushed[1], QFileInfo(t.path("real")).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo(t.path("links/list.xml")).isSymLink());
 }

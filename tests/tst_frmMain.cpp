@@ -2,6 +2,7 @@
 #include "board/vTodoEntry.h"
 #include "platform/Twips.h"
 #include "support/BoardFixtures.h"
+#include "support/TaskListFixture.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace vexo;
 using namespace vexo::test;
@@ -153,7 +155,7 @@ TEST_F(MainWindowTest, WindowKeepsItsWidthAndAMinimumHeight) {
     EXPECT_EQ(window.areaHeight(), 8865 - 1080 - 550);
 
     window.resize(toPixels(12000), toPixels(3000));
-    QTRY_COMPARE(window.frameGeometry().height(), toPixels(5500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().height() == toPixels(5500); }));
     EXPECT_EQ(window.frameGeometry().width(), toPixels(10100));
     EXPECT_EQ(window.areaHeight(), 5500 - 1080 - 550);
     EXPECT_EQ(toTwips(window.findChild<QWidget*>("vScroll")->height()), window.areaHeight());
@@ -184,7 +186,13 @@ TEST_F(MainWindowTest, UnreadableFileGivesTwoMessagesAndKeepsTheBoard) {
     const QString good = listFile(listXml(shownTasks(2)));
     const QString broken = listFile("<VexoTaskList><Title>x</Title>", "broken.xml");
     const QString missing = test.path("missing.xml");
-    for (const QString& path : {missing, broken, test.dir()}) {
+    // A file that is there but no readable list gets the reason on a second line.
+    const std::map<QString, QString> reasons = {
+        {missing, ""},
+        {broken, "\nPremature end of data in tag VexoTaskList (line 1, column 31)"},
+        {test.dir(), "\n" + test.dir() + " is not a file."},
+    };
+    for (const auto& [path, reason] : reasons) {
         frmMain window(context);
         window.show();
         window.loadListFile(good);
@@ -193,7 +201,7 @@ TEST_F(MainWindowTest, UnreadableFileGivesTwoMessagesAndKeepsTheBoard) {
         test.messages.expect(MessageAnswer::Ok);
         window.loadListFile(path);
         ASSERT_EQ(test.messages.shown().size(), 2u) << path.toStdString();
-        EXPECT_EQ(test.messages.shown().at(0).text, "XML-Read-Error: File " + path + " not found");
+        EXPECT_EQ(test.messages.shown().at(0).text, "XML-Read-Error: File " + path + " not found" + reason);
         EXPECT_TRUE(test.messages.shown().at(1).text.startsWith("File-Format-Error: "));
         EXPECT_EQ(test.messages.shown().at(1).title, "Error");
         EXPECT_EQ(pathBox(window), "Can't read file " + path);
@@ -294,6 +302,7 @@ TEST_F(MainWindowTest, TasksWithoutStampGetNumberedBuildStamps) {
     EXPECT_TRUE(saved.contains("<CDate>20010101</CDate>"));
     EXPECT_TRUE(saved.contains("<CDate>20080209140509_0002</CDate>"));
     EXPECT_FALSE(saved.contains("_0003"));
+    EXPECT_EQ(test::identifiersOf(saved).size(), 3); // given at the same time, also unmarked
 }
 
 TEST_F(MainWindowTest, MoreThanTwoHundredShownTasksGiveExactlyTwoHundredEntries) {
@@ -317,7 +326,7 @@ TEST_F(MainWindowTest, MoreThanTwoHundredShownTasksGiveExactlyTwoHundredEntries)
     EXPECT_EQ(test.messages.shown().size(), 1u);
     EXPECT_EQ(window.entryCount(), 200);
     EXPECT_EQ(window.entry(200).getDescription(), "Task 200");
-    EXPECT_EQ(window.listDOM()->serialize().count("<TASK>"), 204);
+    EXPECT_EQ(window.listDOM()->serialize().count("<TASK UID="), 204);
 }
 
 TEST_F(MainWindowTest, TitleEditsGoIntoTheDocumentAndMarkAChange) {
@@ -342,9 +351,11 @@ TEST_F(MainWindowTest, AddTaskAppendsAFocusedEntryAndMarksTheListChanged) {
     EXPECT_EQ(window.entry(2).getDescription(), "");
     EXPECT_EQ(window.entry(2).getClass(), "A");
     EXPECT_TRUE(window.entry(2).panel()->findChild<QTextEdit*>("txtSubject")->hasFocus());
-    EXPECT_TRUE(window.listDOM()->serialize().contains(
+    const QByteArray saved = window.listDOM()->serialize();
+    EXPECT_TRUE(test::withoutIdentifiers(saved).contains(
         "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>200829</CDate><Description/>"
         "<isVisible>1</isVisible></TASK></TASKS>"));
+    EXPECT_EQ(test::identifiersOf(saved).size(), 2);
 }
 
 } // namespace

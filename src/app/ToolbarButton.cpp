@@ -20,16 +20,29 @@ void ToolbarButton::paintEvent(QPaintEvent*) {
     option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
-    QRect area = rect().adjusted(2, 2, -2, -2);
     if (!picture_.isNull()) {
-        const QSize size = picture_.deviceIndependentSize().toSize();
-        const QPoint topLeft(area.center().x() - size.width() / 2 + 1, area.top() + 1);
-        painter.drawPixmap(topLeft, picture_);
-        area.setTop(topLeft.y() + size.height());
+        painter.drawPixmap(pictureTopLeft(), picture_);
     }
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+    painter.drawText(captionArea(), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+QRect ToolbarButton::faceArea() const {
+    return rect().adjusted(2, 2, -2, -2);
+}
+
+QPoint ToolbarButton::pictureTopLeft() const {
+    const QRect face = faceArea();
+    return {face.center().x() - picture_.deviceIndependentSize().toSize().width() / 2 + 1, face.top() + 1};
+}
+
+QRect ToolbarButton::captionArea() const {
+    QRect area = faceArea();
+    if (!picture_.isNull()) {
+        area.setTop(pictureTopLeft().y() + picture_.deviceIndependentSize().toSize().height());
+    }
+    return area;
 }
 
 } // namespace vexo

@@ -13,11 +13,16 @@ public:
     Q_DISABLE_COPY_MOVE(ToolbarButton)
 
     void setPicture(const QPixmap& picture);
+    // Where the caption is drawn, wrapped at word boundaries: below the picture, if any.
+    QRect captionArea() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect faceArea() const;
+    QPoint pictureTopLeft() const;
+
     QPixmap picture_;
 };
 

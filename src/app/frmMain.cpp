@@ -24,11 +24,13 @@
 #include "platform/WidgetLook.h"
 #include "platform/mdFiles.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -47,7 +49,26 @@ constexpr int startWidth = 10575, startHeight = 8865;
 constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
+constexpr int recoveryDelay = 2000;
 constexpr int ctrlAlone = 2;
+
+// The control that had the focus when a dialog opened gets it back once the dialog has closed
+// and the board has been rebuilt, unless it was on the board, whose rows the rebuild reuses.
+class FocusReturn {
+public:
+    FocusReturn(const QWidget& window, const TaskBoard& board)
+        : control_(window.focusWidget()), board_(board) {}
+    ~FocusReturn() {
+        if (control_ && control_->isVisible() && control_->isEnabled() && !board_.holds(control_)) {
+            control_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(FocusReturn)
+
+private:
+    QPointer<QWidget> control_;
+    const TaskBoard& board_;
+};
 
 QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
     auto* box = new QLineEdit(parent);
@@ -128,6 +149,10 @@ void frmMain::createControls() {
     mainTimer_ = new QTimer(this);
     mainTimer_->setObjectName(QStringLiteral("mainTimer"));
     mainTimer_->setInterval(100);
+    recoveryTimer_ = new QTimer(this);
+    recoveryTimer_->setObjectName(QStringLiteral("recoveryTimer"));
+    recoveryTimer_->setInterval(recoveryDelay);
+    recoveryTimer_->setSingleShot(true);
 
     resize(toPixels(startWidth), toPixels(startHeight));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -138,6 +163,7 @@ void frmMain::createControls() {
 void frmMain::connectControls() {
     connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
+    connect(recoveryTimer_, &QTimer::timeout, this, &frmMain::writeRecoveryCopy);
     // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
@@ -255,6 +281,10 @@ void frmMain::onTitleChanged(const QString& text) {
 
 void frmMain::listChanged() {
     listIsChanged_ = true;
+    // The copy is written later, never on the keystroke's own path, and at most every 2 s.
+    if (!recoveryTimer_->isActive()) {
+        recoveryTimer_->start();
+    }
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift) {
@@ -290,23 +320,27 @@ void frmMain::loadListFile(const QString& path) {
     listDOM_ = xml::Document();
     runReported(QStringLiteral("XML-Read-Error: "), context_.messages, [&] {
         if (!listDOM_->load(path)) {
-            context_.messages.showError(QStringLiteral("XML-Read-Error: File ") + path +
-                                        QStringLiteral(" not found"));
+            context_.messages.showError(loadFailureText(path, *listDOM_));
         }
-        const bool built = buildBoardFromDOM();
-        listIsChanged_ = false;
-        if (built) {
-            txtFilePath_->setText(path);
-            currentFilePath_ = path;
-        } else {
-            txtFilePath_->setText(QStringLiteral("Can't read file ") + path);
-            currentFilePath_.clear();
-        }
-        activateControls(built);
-        if (filterDialog_) {
-            filterDialog_->setDOMObject(listDOM_);
-        }
+        showList(path);
     });
+}
+
+bool frmMain::showList(const QString& path) {
+    const bool built = buildBoardFromDOM();
+    listIsChanged_ = false;
+    if (built) {
+        txtFilePath_->setText(path);
+        currentFilePath_ = path;
+    } else {
+        txtFilePath_->setText(QStringLiteral("Can't read file ") + path);
+        currentFilePath_.clear();
+    }
+    activateControls(built);
+    if (filterDialog_) {
+        filterDialog_->setDOMObject(listDOM_);
+    }
+    return built;
 }
 
 void frmMain::bindDocument(const xml::Document& listDOM) {
@@ -339,7 +373,9 @@ void frmMain::askSaveFirst() {
     if (!listIsChanged_ || !listDOM_) {
         return;
     }
-    if (context_.messages.askYesNo(QStringLiteral("Don't you want to save first?"), QStringLiteral("Save"))) {
+    changesDeclined_ =
+        !context_.messages.askYesNo(QStringLiteral("Don't you want to save first?"), QStringLiteral("Save"));
+    if (!changesDeclined_) {
         saveList();
     }
 }
@@ -371,12 +407,14 @@ void frmMain::rememberFolder(const FileDialogResult& chosen) {
 }
 
 void frmMain::newList() {
+    const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Save, QStringLiteral("New List"));
     if (!chosen) {
         return;
     }
+    discardRecoveryCopy();
     {
         const BusyScope busy(busy_);
         listDOM_ = createListFile(chosen->fileName, context_.messages);
@@ -386,6 +424,7 @@ void frmMain::newList() {
 }
 
 void frmMain::openList() {
+    const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Open, QStringLiteral("Open List"));
@@ -402,18 +441,31 @@ void frmMain::openGivenList(const QString& path) {
 }
 
 void frmMain::openChosenList(const FileDialogResult& chosen) {
-    loadListFile(chosen.fileName);
+    discardRecoveryCopy();
+    openListOrItsCopy(chosen.fileName);
     rememberFolder(chosen);
 }
 
+void frmMain::openListOrItsCopy(const QString& path) {
+    // While the question is open, no copy is written for the list being replaced.
+    const BusyScope busy(busy_);
+    const std::optional<RecoveryCopy> copy = context_.recovery.pendingCopyFor(path);
+    if (!copy || offerCopy(*copy) != CopyOffer::Restored) {
+        loadListFile(path);
+    }
+}
+
 void frmMain::saveList() {
+    const QString savedFrom = currentFilePath_;
     if (mdFiles::fileExists(currentFilePath_)) {
-        // A failed write keeps the list marked as changed.
+        // A failed write keeps the list marked as changed, and its recovery copy.
         if (saveListFile(currentFilePath_)) {
             listIsChanged_ = false;
+            removeRecoveryCopy(savedFrom);
         }
         return;
     }
+    const FocusReturn focus(*this, *board_);
     const std::optional<FileDialogResult> chosen =
         chooseFile(FileDialogMode::Save, QStringLiteral("Save List"));
     if (!chosen) {
@@ -423,6 +475,7 @@ void frmMain::saveList() {
     if (!saveListFile(chosen->fileName)) {
         return;
     }
+    removeRecoveryCopy(savedFrom);
     currentFilePath_ = chosen->fileName;
     loadListFile(currentFilePath_);
     rememberFolder(*chosen);
@@ -441,6 +494,7 @@ bool frmMain::saveListFile(const QString& path) {
 // The dialogs
 
 void frmMain::showFilter() {
+    const FocusReturn focus(*this, *board_);
     if (!filterDialog_) {
         filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
         filterDialog_->setDOMObject(listDOM_);
@@ -457,20 +511,26 @@ void frmMain::showFilter() {
 }
 
 void frmMain::showSort() {
+    const FocusReturn focus(*this, *board_);
     if (!sortDialog_) {
         sortDialog_ = std::make_unique<frmSort>(context_.messages, this);
     }
     if (listDOM_) {
         sortDialog_->setDOM(*listDOM_);
     }
-    sortDialog_->showModal();
+    const bool movedTasks = sortDialog_->showModal();
     if (sortDialog_ && sortDialog_->isDiscarded()) {
         sortDialog_.reset();
     }
     buildBoardFromDOM();
+    // Tasks sorted while all are hidden: the build shows none and marks nothing itself.
+    if (movedTasks) {
+        listChanged();
+    }
 }
 
 void frmMain::showCategories() {
+    const FocusReturn focus(*this, *board_);
     frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
     if (editor.showModal()) {
         listChanged();
@@ -481,6 +541,7 @@ void frmMain::showExport() {
     if (!listDOM_) {
         return;
     }
+    const FocusReturn focus(*this, *board_);
     frmExport exporter(context_, this);
     exporter.setDOM(*listDOM_);
     exporter.setListFile(currentFilePath_);
@@ -488,6 +549,7 @@ void frmMain::showExport() {
 }
 
 void frmMain::showAbout() {
+    const FocusReturn focus(*this, *board_);
     frmSplash about(context_.program, this);
     about.setBackColor(aboutBackground);
     about.setLicenseText(licenseText);
@@ -511,6 +573,7 @@ void frmMain::unload() {
     }
     unloaded_ = true;
     askSaveFirst();
+    discardRecoveryCopy();
     mainTimer_->stop();
     wheel_.unhookWheel();
     board_->discardEntries();
@@ -567,7 +630,89 @@ void frmMain::removalPass() {
 
 void frmMain::setFilterBackColor(std::int32_t color) {
     filterBackColor_ = color;
-    setRoleColor(*cmdFilter_, QPalette::Button, color);
+    QPalette palette = cmdFilter_->palette();
+    palette.setColor(QPalette::Button, toQColor(color));
+    // The highlight's yellow is fixed, so is its caption's colour; otherwise the theme's holds.
+    const QPalette theme = QApplication::palette(cmdFilter_);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::ButtonText,
+                         color == Housekeeping::highlightColor ? toQColor(lightSchemeText)
+                                                               : theme.color(group, QPalette::ButtonText));
+    }
+    cmdFilter_->setPalette(palette);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recovery copies
+
+void frmMain::writeRecoveryCopy() {
+    // A load or a build is running (its nested loop is open): the document is not ready yet.
+    if (busy_ > 0 || board_->isBusy()) {
+        recoveryTimer_->start();
+        return;
+    }
+    if (!listIsChanged_ || !listDOM_ || currentFilePath_.isEmpty()) {
+        return;
+    }
+    const std::optional<QString> failure =
+        failureOf([&] { context_.recovery.write(currentFilePath_, *listDOM_); });
+    if (failure && !recoveryFailureShown_) {
+        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + *failure);
+    }
+    recoveryFailureShown_ = failure.has_value();
+}
+
+void frmMain::offerRecoveryCopy() {
+    if (listDOM_) {
+        return;
+    }
+    // One question at most; copies that cannot be read are reported on the way.
+    for (const RecoveryCopy& copy : context_.recovery.pendingCopies()) {
+        if (offerCopy(copy) != CopyOffer::Unreadable) {
+            return;
+        }
+    }
+}
+
+frmMain::CopyOffer frmMain::offerCopy(const RecoveryCopy& copy) {
+    xml::Document recovered;
+    if (!runReported(QStringLiteral("XML-Read-Error: "), context_.messages,
+                     [&] { recovered = context_.recovery.read(copy); })) {
+        return CopyOffer::Unreadable;
+    }
+    if (!context_.messages.askYesNo(restoreQuestion(copy, context_.clock), QStringLiteral("Restore"))) {
+        removeRecoveryCopy(copy.listPath);
+        return CopyOffer::Declined;
+    }
+    showRecoveredList(copy.listPath, recovered);
+    return CopyOffer::Restored;
+}
+
+void frmMain::showRecoveredList(const QString& listPath, const xml::Document& recovered) {
+    const BusyScope busy(busy_);
+    listDOM_ = recovered;
+    // The list file itself is written only when the user saves; the copy stays until then.
+    runReported(QStringLiteral("XML-Read-Error: "), context_.messages,
+                [&] { listIsChanged_ = showList(listPath); });
+}
+
+void frmMain::discardRecoveryCopy() {
+    recoveryTimer_->stop();
+    // After a failed save the copy is the only record of the changes: it stays, brought up to date.
+    if (listIsChanged_ && !changesDeclined_) {
+        writeRecoveryCopy();
+    } else {
+        removeRecoveryCopy(currentFilePath_);
+    }
+    changesDeclined_ = false;
+}
+
+void frmMain::removeRecoveryCopy(const QString& listPath) {
+    if (listPath.isEmpty()) {
+        return;
+    }
+    runReported(QStringLiteral("XML-Write-Error: "), context_.messages,
+                [&] { context_.recovery.remove(listPath); });
 }
 
 } // namespace vexo

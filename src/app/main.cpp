@@ -3,15 +3,16 @@
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "categories/mdColorChooser.h"
+#include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
+#include "platform/DesktopLook.h"
 #include "platform/ProgramInfo.h"
 #include "platform/QtFileDialogService.h"
 #include "platform/QtMessageBoxService.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 #include <QTimer>
 #include <iostream>
 
@@ -29,25 +30,30 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // The desktop entry the window belongs to (its icon and name in task bars).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vexotodo.VexoTODO"));
-    // Fusion draws the buttons' background colour on every desktop (the Filter highlight).
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    vexo::applyDesktopLook();
 
     vexo::QtProgramInfo program;
     vexo::QtMessageBoxService messages;
     vexo::QtFileDialogService fileDialog;
     vexo::mdColorChooser colorChooser;
-    vexo::QtSettingsStore settings(program.applicationName());
+    vexo::IniSettingsStore settings(vexo::IniSettingsStore::userFile(program.applicationName()));
     vexo::SystemClock clock;
     vexo::CategoryTable categories;
     vexo::TaskClasses classes;
-    vexo::AppContext context{messages, fileDialog, colorChooser, settings,
-                             clock,    program,    categories,   classes};
+    vexo::RecoveryStore recovery(vexo::RecoveryStore::userStateHome());
+    vexo::AppContext context{messages, fileDialog, colorChooser, settings, clock,
+                             program,  categories, classes,      recovery};
 
     vexo::frmMain window(context);
     window.show();
-    if (!request.listPath.isEmpty()) {
-        // Once the window is up, as if the list had been chosen with Open List.
-        QTimer::singleShot(0, &window, [&window, &request] { window.openGivenList(request.listPath); });
-    }
+    // Once the window is up: the list as if chosen with Open List, which offers its recovery
+    // copy, or else the newest copy that a crash left behind.
+    QTimer::singleShot(0, &window, [&window, &request] {
+        if (request.listPath.isEmpty()) {
+            window.offerRecoveryCopy();
+        } else {
+            window.openGivenList(request.listPath);
+        }
+    });
     return QApplication::exec();
 }

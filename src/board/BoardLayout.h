@@ -10,6 +10,8 @@ inline constexpr int rowGap = 100;
 inline constexpr int firstRowTop = 100;
 inline constexpr int rowLeft = 100;
 inline constexpr int boardBottomMargin = 200;
+// The board holds at most this many entries; the scripted exporter counts them as well.
+inline constexpr int maxEntries = 200;
 
 // A row grows by 300 twips per display line: 450, 750, 1050, ...
 int rowHeightForLines(int lines);

@@ -1,5 +1,6 @@
 #include "board/HeadlessBoard.h"
 
+#include "board/BoardLayout.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 
@@ -7,6 +8,19 @@ namespace vexo {
 
 void HeadlessBoard::bindDocument(const xml::Document& listDOM) {
     categories_.setCategoriesDOMElement(listDOM);
+}
+
+void HeadlessBoard::clearBoard() {
+    entryCount_ = 0;
+    deletedTaskShown_ = false;
+}
+
+bool HeadlessBoard::addEntry() {
+    if (entryCount_ == BoardLayout::maxEntries) {
+        return false;
+    }
+    ++entryCount_;
+    return true;
 }
 
 void HeadlessBoard::setClass(const QString& classText) {

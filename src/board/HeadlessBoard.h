@@ -6,16 +6,17 @@ namespace vexo {
 
 class CategoryTable;
 
-// The board build without a board: the same walk, stamps and checks, and the same binding of
-// the category table; it notes shown tasks of class DELETE, which the program removes at once.
+// The board build without a board: the same walk, stamps and checks, the same entry limit and
+// the same binding of the category table; it notes shown tasks of class DELETE, which the
+// program's housekeeping removes at once.
 class HeadlessBoard : public BoardBuildTarget {
 public:
     explicit HeadlessBoard(CategoryTable& categories) : categories_(categories) {}
 
     void bindDocument(const xml::Document& listDOM) override;
-    void clearBoard() override { deletedTaskShown_ = false; }
+    void clearBoard() override;
     void showTitle(const xml::Node&) override {}
-    bool addEntry() override { return true; }
+    bool addEntry() override;
     void setTaskDOMElement(const xml::Node&) override {}
     void setClass(const QString& classText) override;
     void setCategory(const QString&) override {}
@@ -31,6 +32,7 @@ protected:
 
 private:
     CategoryTable& categories_;
+    int entryCount_ = 0;
     bool deletedTaskShown_ = false;
 };
 

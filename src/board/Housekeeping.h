@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace vexo {
+class BoardBuildTarget;
+}
+
 // The window-free parts of the main window's 100 ms housekeeping tick.
 namespace vexo::Housekeeping {
 
@@ -27,5 +31,13 @@ std::optional<std::int32_t> tickFilterHighlight(bool& filterSignalPending, Filte
 // not elements and tasks without Class are passed over; a document without root or TASKS
 // removes nothing. True when a task was removed.
 bool removeFirstDeletedTask(const xml::Document& listDOM);
+
+// In one walk, what the removal passes leave when each is followed by a rebuild, tick after
+// tick, until no entry of the board shows a task of class "F". Each pass removes the first task
+// of class "F", hidden or not, and the next pass follows while one of the first shownLimit
+// shown tasks left has class "F". The shown tasks that move up onto the board as earlier
+// passes free entries are filled through target, so one that the board cannot show fails
+// here as it fails that rebuild. Run after a board build of listDOM that succeeded.
+void removeDeletedTasksInOnePass(const xml::Document& listDOM, int shownLimit, BoardBuildTarget& target);
 
 } // namespace vexo::Housekeeping

@@ -34,6 +34,8 @@ QLabel* whiteLabel(QWidget* tile, const QString& name, int index, const QString&
     label->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(index));
     setRoleColor(*label, QPalette::WindowText, white);
     label->setProperty(classIndexProperty, index);
+    // The descriptions come from classes.dat: shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

@@ -114,14 +114,26 @@ void TaskBoard::placeArea(int areaHeight) {
     areaHeight_ = areaHeight;
     con_->setGeometry(twipsRect(0, areaTop, areaWidth, areaHeight_));
     vScroll_->setGeometry(twipsRect(scrollLeft, areaTop, scrollWidth, areaHeight_));
+    // The same value shows the board at the place the new area height gives it.
+    updateScrollRange();
+    if (vScroll_->isEnabled()) {
+        onScroll(vScroll_->value());
+    }
 }
 
 void TaskBoard::fitPanelToArea() {
     ic_->setGeometry(0, 0, con_->width(), toPixels(panelHeight_));
 }
 
+bool TaskBoard::holds(const QWidget* widget) const {
+    return con_->isAncestorOf(widget);
+}
+
 void TaskBoard::scrollToBottom() {
-    vScroll_->setValue(vScroll_->maximum());
+    // A board that fits its area stays where the layout put it: the disabled bar does not move.
+    if (vScroll_->isEnabled()) {
+        vScroll_->setValue(vScroll_->maximum());
+    }
 }
 
 void TaskBoard::restoreScrollValue(int value) {
@@ -234,6 +246,7 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
             vScroll_->setValue(0);
         }
         layoutBoard();
+        orderTabs();
     }
     for (const std::unique_ptr<EntryRow>& spare : spareRows_) {
         spare->hide();
@@ -244,6 +257,17 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
         messages_.showError(formatErrorPrefix + *failure);
     }
     return !failure;
+}
+
+void TaskBoard::orderTabs() {
+    // Rows are reused from build to build, so their places in the focus chain follow the builds,
+    // not the board: Tab goes from the window's controls down the entries in board order.
+    QWidget* previous = vScroll_;
+    for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
+        QWidget* subject = entry->subjectBox();
+        QWidget::setTabOrder(previous, subject);
+        previous = subject;
+    }
 }
 
 void TaskBoard::bindDocument(const xml::Document& listDOM) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardLayout.h"
 #include "board/EntryHost.h"
 #include "document/BoardBuildWalk.h"
 #include "platform/XmlDocument.h"
@@ -31,7 +32,7 @@ class vTodoEntry;
 class TaskBoard : public QObject, public EntryHost, private BoardBuildTarget {
     Q_OBJECT
 public:
-    static constexpr int maxEntries = 200;
+    static constexpr int maxEntries = BoardLayout::maxEntries;
     static constexpr int areaTop = 1080;
 
     TaskBoard(QWidget& window, BoardHost& host, const Clock& clock, MessageBoxService& messages,
@@ -63,6 +64,8 @@ public:
     void closePopups();
     void discardEntries();
 
+    // Whether the widget is one of the board's, in the area or a pop-up.
+    bool holds(const QWidget* widget) const;
     QScrollBar* scrollBar() const { return vScroll_; }
     int entryCount() const { return static_cast<int>(entries_.size()); }
     // The entry in position k, 1 to entryCount.
@@ -76,6 +79,7 @@ public:
 private:
     void createControls(QWidget& window, const TaskClasses& classes);
     void layoutBoard();
+    void orderTabs();
     void onScroll(int value);
     std::unique_ptr<EntryRow> takeRow();
     void placePopup(QWidget* popup, int left, vTodoEntry& objEntry);

@@ -11,7 +11,16 @@ mdMausRad::~mdMausRad() {
 }
 
 void mdMausRad::setWheelTarget(QScrollBar* bar) {
+    if (target_ == bar) {
+        return;
+    }
+    if (target_) {
+        target_->removeEventFilter(this);
+    }
     target_ = bar;
+    if (target_) {
+        target_->installEventFilter(this);
+    }
 }
 
 void mdMausRad::hookWheel(QWidget* window) {
@@ -46,6 +55,13 @@ bool mdMausRad::wheelScroll(int rotation) {
 }
 
 bool mdMausRad::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == target_ && event->type() == QEvent::Wheel) {
+        const int rotation = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (isHooked() && rotation != 0) {
+            wheelScroll(rotation);
+        }
+        return true;
+    }
     if (watched != hookedWindow_ || event->type() != QEvent::Wheel) {
         return false;
     }

@@ -17,6 +17,8 @@ public:
     ~mdMausRad() override;
     Q_DISABLE_COPY_MOVE(mdMausRad)
 
+    // The bar itself no longer turns with the wheel: a notch over it is one step while hooked,
+    // as over the rest of the board, and nothing otherwise.
     void setWheelTarget(QScrollBar* bar);
     // Hooking an already hooked window changes nothing.
     void hookWheel(QWidget* window);

@@ -54,6 +54,8 @@ const QFont& categoryFont() {
         QFont f;
         f.setStyleHint(QFont::SansSerif);
         f.setPointSizeF(9.75);
+        // Set outright, or the label would take the row's bold.
+        f.setBold(false);
         return f;
     }();
     return font;
@@ -75,6 +77,8 @@ QLabel* makeLabel(QWidget* parent, const QString& name) {
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
+    // Class letters and category captions come from the list: shown as typed, never as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -148,6 +152,10 @@ QWidget* vTodoEntry::panel() const {
     return row_.get();
 }
 
+QWidget* vTodoEntry::subjectBox() const {
+    return txtSubject_;
+}
+
 void vTodoEntry::load() {
     lblClass_->setText(QStringLiteral("A"));
     if (!txtSubject_->document()->isEmpty()) {
@@ -155,8 +163,7 @@ void vTodoEntry::load() {
     }
     onSubjectChanged();
     lblCategory_->setText(QStringLiteral("Not specified"));
-    setWindowColors(*lblCategory_, categoryStartBackground,
-                    fromQColor(row_->palette().color(QPalette::WindowText)));
+    setWindowColors(*lblCategory_, categoryStartBackground, lightSchemeText);
     categoryID_ = QStringLiteral("0");
     row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
     updateClassColors();
@@ -175,11 +182,14 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     txtSubject = new QTextEdit(this);
     txtSubject->setObjectName(QStringLiteral("txtSubject"));
     txtSubject->setAcceptRichText(false);
+    // A multi-line text box of the desktop the forms were made for takes no tabs: Tab moves on.
+    txtSubject->setTabChangesFocus(true);
     txtSubject->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSubject->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSubject->document()->setDocumentMargin(subjectMargin);
     QPalette subjectPalette = txtSubject->palette();
     subjectPalette.setColor(QPalette::Base, toQColor(subjectBackground));
+    subjectPalette.setColor(QPalette::Text, toQColor(lightSchemeText));
     txtSubject->setPalette(subjectPalette);
     placeTwips(txtSubject, subjectLeft, 0, subjectWidth, designedHeight);
 

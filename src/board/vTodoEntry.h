@@ -62,6 +62,8 @@ public:
 
     // The row panel and its geometry on the board, in twips.
     QWidget* panel() const;
+    // The one control of the row that takes the focus.
+    QWidget* subjectBox() const;
     int rowHeight() const { return height_; }
     int rowTop() const { return top_; }
     void placeRow(int left, int top);

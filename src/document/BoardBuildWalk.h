@@ -32,10 +32,15 @@ public:
     virtual void showNoTasks() = 0;
 };
 
-// The walk of the board build over listDOM: checks the structure, stamps tasks without CDate,
+// The walk of the board build over listDOM: checks the structure, gives tasks without an
+// identifier one (TaskIdentity), stamps tasks without CDate,
 // counts hidden tasks and fills one entry per shown task, in document order. Once the board is
 // full the further shown tasks get no entry (the board reports the limit once). A malformed
 // document throws (xml::XmlError, std::exception) with what was done so far left in place.
 void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target);
+
+// The fill of the entry just added for a shown task, as the walk does it: a missing Class,
+// CategoryID or Description throws.
+void fillBoardEntry(const xml::Node& task, BoardBuildTarget& target);
 
 } // namespace vexo

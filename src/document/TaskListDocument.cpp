@@ -1,8 +1,11 @@
 #include "document/TaskListDocument.h"
 
+#include "document/TaskIdentity.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
+
+#include <QFileInfo>
 
 namespace vexo {
 
@@ -25,6 +28,11 @@ xml::Node appendElement(const xml::Document& document, const xml::Node& parent, 
 }
 
 } // namespace
+
+QString loadFailureText(const QString& path, const xml::Document& failed) {
+    const QString text = QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found");
+    return QFileInfo::exists(path) ? text + u'\n' + failed.lastError() : text;
+}
 
 xml::Document createListFile(const QString& path, MessageBoxService& messages) {
     // No file is deleted beforehand: the save replaces it in one step, so a list that cannot
@@ -51,6 +59,7 @@ xml::Node tasksElement(const xml::Document& listDOM) {
 
 void createTaskElement(const xml::Document& listDOM, const Clock& clock) {
     xml::Node task = tasksElement(listDOM).appendChild(listDOM.createElement(tags::task));
+    task.setAttribute(TaskIdentity::attribute, TaskIdentity::newIdentifier());
     appendElement(listDOM, task, tags::taskClass, QStringLiteral("A"));
     appendElement(listDOM, task, tags::categoryId, QStringLiteral("id0"));
     appendElement(listDOM, task, tags::creationDate, newTaskStamp(clock.currentDate()));

@@ -35,9 +35,14 @@ QString buildStamp(const QDate& date, const QTime& time, int counter);
 // returned either way.
 xml::Document createListFile(const QString& path, MessageBoxService& messages);
 
-// Appends the new-task template to TASKS: Class "A", CategoryID "id0", CDate, empty
-// Description, isVisible "1".
+// Appends the new-task template to TASKS: a new identifier (TaskIdentity), Class "A",
+// CategoryID "id0", CDate, empty Description, isVisible "1".
 void createTaskElement(const xml::Document& listDOM, const Clock& clock);
+
+// The message of a list file that failed to load: "XML-Read-Error: File PATH not found" and,
+// when the file is there but no readable list, the reason with line and column on a second
+// line, so that the user learns why.
+QString loadFailureText(const QString& path, const xml::Document& failed);
 
 // The first TASKS element under the root (throws XmlError naming what is missing).
 xml::Node tasksElement(const xml::Document& listDOM);

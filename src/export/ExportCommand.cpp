@@ -1,19 +1,25 @@
 #include "export/ExportCommand.h"
 
+#include "board/BoardLayout.h"
 #include "board/HeadlessBoard.h"
 #include "board/Housekeeping.h"
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
+#include "document/TaskListDocument.h"
+#include "export/CalDavPublisher.h"
 #include "export/ExportFormats.h"
+#include "export/IcalExport.h"
 #include "platform/Error.h"
 #include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <ostream>
 
 namespace vexo::ExportCommand {
@@ -21,12 +27,24 @@ namespace vexo::ExportCommand {
 namespace {
 
 const char* const usage =
-    "Usage: vexotodo-export LIST.xml --format text|html|ics --output FILE\n"
+    "Usage: vexotodo-export LIST.xml --format text|html|ics|ical --output FILE\n"
     "       vexotodo-export --help | --version\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
-    "iCalendar file, byte for byte as the program's Export dialog does. The list file is only read:\n"
-    "an output file that is the list file itself is refused. --output - writes to standard output.\n"
+    "iCalendar file. The list file is only read: an output file that is the list file itself is\n"
+    "refused. --output - writes to standard output.\n"
+    "\n"
+    "  text, html, ics  byte for byte as the program's Export dialog writes them; ics is the\n"
+    "                   dialog's \"Mozilla Calendar File\", for programs that read that form\n"
+    "  ical             a standard iCalendar file (RFC 5545, UTF-8) that every calendar program\n"
+    "                   and library reads; each task keeps its UID from one export to the next\n"
+    "\n"
+    "With --format ical, an https:// (or http://) URL of a CalDAV calendar collection as the\n"
+    "output publishes the visible tasks there, one calendar object per task: new and changed\n"
+    "tasks are sent, objects of tasks gone or hidden are deleted, other objects are left alone.\n"
+    "The user name and password come from ~/.netrc (--netrc FILE for another file), never from\n"
+    "the command line; HTTPS certificates are verified.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
 
@@ -48,9 +66,16 @@ struct Arguments {
     QString list;
     QString format;
     QString output;
+    QString netrc;
     bool help = false;
     bool version = false;
 };
+
+// An output that names a CalDAV collection rather than a file.
+bool isCollectionUrl(const QString& output) {
+    return output.startsWith(u"https://", Qt::CaseInsensitive) ||
+           output.startsWith(u"http://", Qt::CaseInsensitive);
+}
 
 // Reads the arguments; an empty message means they are good.
 QString parse(const QStringList& arguments, Arguments& parsed) {
@@ -59,7 +84,8 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
     const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, format, output});
+    const QCommandLineOption netrc(QStringLiteral("netrc"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, format, output, netrc});
     if (!parser.parse(QStringList{QStringLiteral("vexotodo-export")} + arguments)) {
         return parser.errorText();
     }
@@ -75,6 +101,8 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     parsed.list = lists.value(0);
     parsed.format = parser.value(format);
     parsed.output = parser.value(output);
+    parsed.netrc =
+        parser.isSet(netrc) ? parser.value(netrc) : QDir::home().filePath(QStringLiteral(".netrc"));
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
@@ -90,25 +118,38 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
         return QStringLiteral("the output file %1 is the list file itself, which is only read")
             .arg(parsed.output);
     }
+    if (isCollectionUrl(parsed.output)) {
+        if (parsed.format != u"ical") {
+            return QStringLiteral("publishing to a server needs --format ical");
+        }
+        const QUrl url(parsed.output);
+        if (!url.isValid() || url.host().isEmpty()) {
+            return QStringLiteral("not a usable URL: ") + parsed.output;
+        }
+        if (!url.userInfo().isEmpty()) {
+            return QStringLiteral("the URL holds a user name or password: put them into ~/.netrc instead");
+        }
+    }
     return {};
 }
 
-// Loads the list as Open List does, then lets the housekeeping remove the shown DELETE tasks.
-// False when the load or the build reported a failure.
+} // namespace
+
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
               MessageBoxService& messages) {
     if (!listDOM.load(path)) {
-        messages.showError(QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found"));
+        messages.showError(loadFailureText(path, listDOM));
     }
     HeadlessBoard board(categories);
     return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
         walkBoardBuild(listDOM, clock, board);
-        while (board.deletedTaskShown()) {
-            Housekeeping::removeFirstDeletedTask(listDOM);
-            walkBoardBuild(listDOM, clock, board);
+        if (board.deletedTaskShown()) {
+            Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
         }
     });
 }
+
+namespace {
 
 // False when the export failed.
 bool exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
@@ -139,6 +180,26 @@ bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDO
     return out.good();
 }
 
+// Publishes the visible tasks to the collection; the list file is only read. False when it
+// failed, which the message tells.
+bool publish(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
+             const Clock& clock, MessageBoxService& messages, std::ostream& out) {
+    const QUrl collection(parsed.output);
+    std::vector<ical::Todo> todos;
+    if (!runReported(findExportFormat(parsed.format)->errorPrefix.toString(), messages,
+                     [&] { todos = ical::visibleTodos(listDOM, categories, clock); })) {
+        return false;
+    }
+    return runReported(QStringLiteral("Publish-Error: "), messages, [&] {
+        CalDavPublisher publisher(collection, netrcCredentials(parsed.netrc, collection.host()),
+                                  parsed.netrc);
+        const PublishSummary summary = publisher.publish(todos);
+        out << "Published to " << collection.toDisplayString().toStdString() << ": " << summary.created
+            << " new, " << summary.updated << " changed, " << summary.unchanged << " unchanged, "
+            << summary.deleted << " deleted\n";
+    });
+}
+
 } // namespace
 
 int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err) {
@@ -162,6 +223,9 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
     xml::Document listDOM;
     if (!loadList(parsed.list, listDOM, clock, categories, messages)) {
         return exitFailure;
+    }
+    if (isCollectionUrl(parsed.output)) {
+        return publish(parsed, listDOM, categories, clock, messages, out) ? exitSuccess : exitFailure;
     }
     if (parsed.output == u"-") {
         return exportToStandardOutput(parsed, listDOM, categories, clock, messages, out) ? exitSuccess

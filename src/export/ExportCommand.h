@@ -6,7 +6,12 @@
 
 namespace vexo {
 
+class CategoryTable;
 class Clock;
+class MessageBoxService;
+namespace xml {
+class Document;
+}
 
 // vexotodo-export: a list file exported from the command line exactly as the program's export
 // dialog writes it. The boxes the program would show go to the error stream, same texts.
@@ -15,6 +20,12 @@ namespace ExportCommand {
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
+
+// Reads the list as the program leaves it after Open List and the housekeeping ticks that
+// follow (stamps added, the shown DELETE tasks removed); failures go to messages with the
+// program's texts. False when the load or a board build failed.
+bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
+              MessageBoxService& messages);
 
 // arguments as the program receives them, without the program name.
 int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err);

@@ -1,6 +1,7 @@
 #include "export/ExportFormats.h"
 
 #include "export/HtmlExport.h"
+#include "export/IcalExport.h"
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
 
@@ -21,11 +22,18 @@ bool writeIcs(const xml::Document& exportDOM, const QString& targetPath, const E
     return exportICS(exportDOM, sources.categories, targetPath, sources.messages);
 }
 
+bool writeIcal(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources) {
+    return exportIcal(exportDOM, sources.categories, targetPath, sources.clock, sources.messages);
+}
+
 constexpr std::array<ExportFormat, exportFormatCount> formats{{
     {u"Text File", u"txt", u"text", u"Text-Export-Error: ", &writeText},
     {u"HTML File", u"html", u"html", u"HTML-Export-Error: ", &writeHtml},
     {u"Mozilla Calendar File", u"ics", u"ics", u"ICS-Export-Error: ", &writeIcs},
 }};
+
+// vexotodo-export's own: the Export dialog offers the three above.
+constexpr ExportFormat icalFormat{u"iCalendar File", u"ics", u"ical", u"ICAL-Export-Error: ", &writeIcal};
 
 } // namespace
 
@@ -39,7 +47,7 @@ const ExportFormat* findExportFormat(const QString& commandName) {
             return &format;
         }
     }
-    return nullptr;
+    return icalFormat.commandName == commandName ? &icalFormat : nullptr;
 }
 
 } // namespace vexo

@@ -37,7 +37,7 @@ inline constexpr int exportFormatCount = 3;
 // In the order of the Export dialog's options.
 const std::array<ExportFormat, exportFormatCount>& exportFormats();
 
-// The format of a command-line name, or nullptr.
+// The format of a command-line name (the dialog's three and "ical"), or nullptr.
 const ExportFormat* findExportFormat(const QString& commandName);
 
 } // namespace vexo

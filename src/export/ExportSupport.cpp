@@ -1,5 +1,6 @@
 #include "export/ExportSupport.h"
 
+#include "document/TaskIdentity.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "export/HtmlExport.h"
@@ -83,6 +84,19 @@ const ExportCategory& CategoryLooks::look(QByteArrayView id) {
     return *looks_.insert(QByteArray(id.data(), id.size()), exportCategory(look));
 }
 
+QByteArrayView priorityOf(QByteArrayView taskClass) {
+    if (taskClass == "A") {
+        return "1";
+    }
+    if (taskClass == "B" || taskClass == "E") {
+        return "3";
+    }
+    if (taskClass == "C" || taskClass == "D") {
+        return "5";
+    }
+    return "0";
+}
+
 void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
                         const std::function<void(const ExportedTask&)>& write) {
     enum Field { Visible, Class, Category, Stamp, Description };
@@ -103,6 +117,7 @@ void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
             exported.creationDate = fields.requireText(Stamp);
         }
         exported.description = fields.requireText(Description);
+        exported.identifier = fields.attributeText(TaskIdentity::attributeName);
         write(exported);
     }
 }

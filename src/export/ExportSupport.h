@@ -24,6 +24,7 @@ struct ExportedTask {
     QByteArrayView categoryId;
     QByteArrayView creationDate; // empty unless asked for
     QByteArrayView description;
+    QByteArrayView identifier; // the TASK's UID attribute (TaskIdentity); empty when it has none
 };
 
 enum class CreationDate { Skip, Read };
@@ -36,6 +37,9 @@ void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
 // Appends a stored description with every line-break marker "</BR>" replaced, straight from
 // the document's bytes (the same result as mdStringMask, without a copy per task).
 void appendReplacingLineBreaks(Latin1LineWriter& out, QByteArrayView description, QByteArrayView replacement);
+
+// The iCalendar priority of a class: A 1, B and E 3, C and D 5, "0" (undefined) for any other.
+QByteArrayView priorityOf(QByteArrayView taskClass);
 
 // A category as the exports write it.
 struct ExportCategory {

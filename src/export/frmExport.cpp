@@ -4,6 +4,7 @@
 #include "platform/FileDialogService.h"
 #include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
+#include "platform/OptionGroupFocus.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
@@ -40,11 +41,13 @@ frmExport::frmExport(AppContext& context, QWidget* owner) : QDialog(owner), cont
     Label1_->setObjectName(QStringLiteral("Label1"));
     placeTwips(Label1_, 180, 120, 2775, 195);
 
+    auto* optionFocus = new OptionGroupFocus(this);
     for (int i = 0; i < exportFormatCount; ++i) {
         // Siblings of one parent form one exclusive group.
         auto* option = new QRadioButton(exportFormats().at(i).caption.toString(), this);
         option->setObjectName(QStringLiteral("optExportType(%1)").arg(i));
         placeTwips(option, 180, 480 + 360 * i, 2835, 315);
+        optionFocus->add(option);
         optExportType_.at(i) = option;
     }
     optExportType_.at(htmlType)->setChecked(true);

@@ -35,9 +35,15 @@ void addShape(QWidget* parent, const QString& name, int left, int top, int width
     placeTwips(shape, left, top, width, height);
 }
 
+// Text over a shape: the shape's colour is fixed, so is the text's.
+void onShape(QWidget* widget) {
+    setRoleColor(*widget, QPalette::WindowText, lightSchemeText);
+}
+
 void addLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width) {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(name);
+    onShape(label);
     placeTwips(label, left, top, width, 255);
 }
 
@@ -79,6 +85,7 @@ void frmFilter::buildLayout() {
     for (int i = 0; i < VisibilityFilter::classCount; ++i) {
         chkClass_[i] = new QCheckBox(captions[i], this);
         chkClass_[i]->setObjectName(QStringLiteral("chkClass(%1)").arg(i));
+        onShape(chkClass_[i]);
         placeTwips(chkClass_[i], 4440, 720 + 360 * i, 2475, 255);
     }
 

@@ -2,6 +2,7 @@
 
 #include "filter_sort/mdTodoSort.h"
 #include "platform/MessageBoxService.h"
+#include "platform/OptionGroupFocus.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
 #include "platform/WidgetLook.h"
@@ -34,6 +35,7 @@ QGroupBox* addFrame(QWidget* parent, const QString& name, const QString& caption
 frmSort::frmSort(MessageBoxService& messages, QWidget* owner) : QDialog(owner), messages_(messages) {
     setObjectName(QStringLiteral("frmSort"));
     resize(toPixels(6345), toPixels(2475));
+    optionFocus_ = new OptionGroupFocus(this);
     opt_ = addKeyOptions(addFrame(this, QStringLiteral("Frame2"), QStringLiteral(" Sort list fisrt by "), 60),
                          QStringLiteral("opt"), 420);
     opt2_ =
@@ -57,6 +59,7 @@ frmSort::KeyOptions frmSort::addKeyOptions(QGroupBox* frame, const QString& name
     for (int i = 0; i < keyCount; ++i) {
         options[i] = new QRadioButton(captions[i], frame);
         options[i]->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(i));
+        optionFocus_->add(options[i]);
         placeTwips(options[i], 300, firstTop + 420 * i, 1515, 255);
     }
     return options;
@@ -66,11 +69,13 @@ void frmSort::setDOM(const xml::Document& document) {
     document_ = document;
 }
 
-void frmSort::showModal() {
+bool frmSort::showModal() {
+    movedTasks_ = false;
     if (!loaded_) {
         onLoad();
     }
     exec();
+    return movedTasks_;
 }
 
 void frmSort::onLoad() {
@@ -92,7 +97,7 @@ int frmSort::keyCode(const KeyOptions& options) {
 
 void frmSort::cmdOK_Click() {
     if (document_) {
-        mdTodoSort::sortTasks(*document_, keyCode(opt_), keyCode(opt2_), messages_);
+        movedTasks_ = mdTodoSort::sortTasks(*document_, keyCode(opt_), keyCode(opt2_), messages_);
     } else {
         messages_.showError(QStringLiteral("Sort-DOM-Error: No task list is open."));
     }

@@ -13,6 +13,7 @@ class QRadioButton;
 namespace vexo {
 
 class MessageBoxService;
+class OptionGroupFocus;
 
 // The sort dialog: two groups of key options, OK sorts the list, Abort leaves it.
 class frmSort : public QDialog {
@@ -25,8 +26,9 @@ public:
     // True once the dialog asks to be discarded (close box); the owner then deletes it.
     bool isDiscarded() const { return discarded_; }
 
-    // Shows the dialog modally, owned by the main window, and returns when it has closed.
-    void showModal();
+    // Shows the dialog modally, owned by the main window, and returns when it has closed:
+    // true when its OK moved a task.
+    bool showModal();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,10 +44,12 @@ private:
 
     MessageBoxService& messages_;
     std::optional<xml::Document> document_;
+    OptionGroupFocus* optionFocus_ = nullptr;
     KeyOptions opt_{};
     KeyOptions opt2_{};
     bool loaded_ = false;
     bool discarded_ = false;
+    bool movedTasks_ = false;
 };
 
 } // namespace vexo

@@ -133,15 +133,17 @@ std::vector<xml::Node> children(const xml::Node& parent) {
     return nodes;
 }
 
-void moveInto(const xml::Node& parent, const std::vector<xml::Node>& nodes, const std::vector<int>& order) {
+// True when a task moved.
+bool moveInto(const xml::Node& parent, const std::vector<xml::Node>& nodes, const std::vector<int>& order) {
     std::vector<int> unchanged(order.size());
     std::iota(unchanged.begin(), unchanged.end(), 0);
     if (order == unchanged) {
-        return;
+        return false;
     }
     for (int task : order) {
         parent.appendChild(nodes[task]);
     }
+    return true;
 }
 
 } // namespace
@@ -150,7 +152,7 @@ QString sortKey(const xml::Node& task, int firstKey, int secondKey) {
     return (keyPart(task, firstKey, true) + keyPart(task, secondKey, false)).toUpper();
 }
 
-void sortTaskNodes(const xml::Document& document, int firstKey, int secondKey) {
+bool sortTaskNodes(const xml::Document& document, int firstKey, int secondKey) {
     const xml::Node parent = tasksElement(document);
     const std::vector<xml::Node> nodes = children(parent);
     const Ranked ranked = rankKeys(nodes, firstKey, secondKey);
@@ -161,15 +163,19 @@ void sortTaskNodes(const xml::Document& document, int firstKey, int secondKey) {
     for (int gap = firstGap / 2; gap != 0 && !broken; gap /= 2) {
         chainPass(order, gap, ranked);
     }
-    moveInto(parent, nodes, order);
+    const bool moved = moveInto(parent, nodes, order);
     if (broken) {
         throw xml::XmlError(*ranked.failure[*broken]);
     }
+    return moved;
 }
 
-void sortTasks(const xml::Document& document, int firstKey, int secondKey, MessageBoxService& messages) {
+bool sortTasks(const xml::Document& document, int firstKey, int secondKey, MessageBoxService& messages) {
+    // A failure may leave the tasks partly sorted: that counts as moved.
+    bool moved = true;
     runReported(QStringLiteral("Sort-DOM-Error: "), messages,
-                [&] { sortTaskNodes(document, firstKey, secondKey); });
+                [&] { moved = sortTaskNodes(document, firstKey, secondKey); });
+    return moved;
 }
 
 } // namespace vexo::mdTodoSort

@@ -25,10 +25,12 @@ QString sortKey(const xml::Node& task, int firstKey, int secondKey);
 // Reorders the children of the first TASKS element into exactly the order the exchange
 // Shell sort (gaps n/2, n/4, ..., 1, equal keys exchanged) gives. A failure throws
 // xml::XmlError after leaving the tasks in the order that procedure had reached by then.
-void sortTaskNodes(const xml::Document& document, int firstKey, int secondKey);
+// True when a task moved.
+bool sortTaskNodes(const xml::Document& document, int firstKey, int secondKey);
 
-// sortTaskNodes, reporting a failure as "Sort-DOM-Error: " followed by its description.
-void sortTasks(const xml::Document& document, int firstKey, int secondKey, MessageBoxService& messages);
+// sortTaskNodes, reporting a failure as "Sort-DOM-Error: " followed by its description. True
+// when a task moved, or may have moved before a failure.
+bool sortTasks(const xml::Document& document, int firstKey, int secondKey, MessageBoxService& messages);
 
 } // namespace mdTodoSort
 

@@ -17,11 +17,25 @@ namespace vexo {
 
 namespace {
 
+DiskFlush overriddenFlush = nullptr;
+
 [[noreturn]] void fail(const QString& path, const QString& reason) {
     throw FileError(QStringLiteral("The file %1 cannot be written: %2").arg(path, reason));
 }
 
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(strerror(error));
+}
+
 #ifdef Q_OS_UNIX
+int flushFile(int fd) {
+    return overriddenFlush != nullptr ? overriddenFlush(fd) : ::fdatasync(fd);
+}
+
+int flushFolder(int fd) {
+    return overriddenFlush != nullptr ? overriddenFlush(fd) : ::fsync(fd);
+}
+
 // A replaced file keeps its owner and group where the process may set them.
 void keepOwnership(int fd, const QString& path) {
     struct stat existing {};
@@ -30,12 +44,20 @@ void keepOwnership(int fd, const QString& path) {
     }
 }
 
+// The rename lives in the folder of the file that was replaced, which for a symbolic link is
+// the folder of its target. A folder that cannot be opened for reading is left to the system.
 void syncFolder(const QString& path) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QByteArray folder = QFile::encodeName(QFileInfo(target.isEmpty() ? path : target).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    if (fd < 0) {
+        return;
+    }
+    const int result = flushFolder(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) {
+        fail(path, systemReason(error));
     }
 }
 #endif
@@ -68,6 +90,14 @@ void writeInPlace(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
+DiskFlushOverride::DiskFlushOverride(DiskFlush flush) : previous_(overriddenFlush) {
+    overriddenFlush = flush;
+}
+
+DiskFlushOverride::~DiskFlushOverride() {
+    overriddenFlush = previous_;
+}
+
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);
     if (target.isDir()) {
@@ -90,9 +120,10 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
 #ifdef Q_OS_UNIX
     keepOwnership(file.handle(), path);
     // Qt ignores sync errors; a file that did not reach the disk is no saved file.
-    if (::fdatasync(file.handle()) != 0) {
+    if (flushFile(file.handle()) != 0) {
+        const int error = errno;
         file.cancelWriting();
-        fail(path, QString::fromLocal8Bit(strerror(errno)));
+        fail(path, systemReason(error));
     }
 #endif
     if (!file.commit()) {

@@ -49,6 +49,8 @@ MessageAnswer QtMessageBoxService::show(const MessageBoxRequest& request) {
     QMessageBox box(toQt(request.icon), request.title, request.text,
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                     QApplication::activeWindow());
+    // The texts quote paths, captions and error descriptions: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     ButtonsOnly buttonsOnly;
     if (yesNo) {
         box.installEventFilter(&buttonsOnly);

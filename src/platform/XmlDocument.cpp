@@ -4,6 +4,7 @@
 #include "platform/XmlParser.h"
 #include "platform/XmlText.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 
 namespace vexo::xml {
@@ -48,45 +50,6 @@ void initialiseLibxml() {
     });
 }
 
-bool isWhitespaceOnly(const xmlChar* text) {
-    for (const xmlChar* c = text; c != nullptr && *c != 0; ++c) {
-        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool hasElementChild(xmlNodePtr parent) {
-    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whitespace between elements is layout, not content; a whitespace-only value of a leaf stays.
-void dropLayoutWhitespace(xmlNodePtr root) {
-    std::vector<xmlNodePtr> pending{root};
-    while (!pending.empty()) {
-        xmlNodePtr parent = pending.back();
-        pending.pop_back();
-        const bool betweenElements = hasElementChild(parent);
-        xmlNodePtr child = parent->children;
-        while (child != nullptr) {
-            xmlNodePtr next = child->next;
-            if (child->type == XML_ELEMENT_NODE) {
-                pending.push_back(child);
-            } else if (betweenElements && child->type == XML_TEXT_NODE && isWhitespaceOnly(child->content)) {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
-            }
-            child = next;
-        }
-    }
-}
-
 bool isAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
     for (xmlNodePtr n = node; n != nullptr; n = n->parent) {
         if (n == candidate) {
@@ -118,6 +81,151 @@ void link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr reference) {
         parent->children = child;
     }
     parent->last = child;
+}
+
+bool isWritable(char16_t c) {
+    return c >= 0x20 ? c < 0xFFFE : c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The text without the characters that XML 1.0 cannot hold: the control characters but tab,
+// line feed and carriage return, U+FFFE, U+FFFF and halves of surrogate pairs standing alone.
+QString writableCharacters(const QString& text) {
+    const auto clean = [&](qsizetype i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c)) {
+            return i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+        }
+        if (QChar::isLowSurrogate(c)) {
+            return i > 0 && QChar::isHighSurrogate(text[i - 1].unicode());
+        }
+        return isWritable(c);
+    };
+    qsizetype i = 0;
+    while (i < text.size() && clean(i)) {
+        ++i;
+    }
+    if (i == text.size()) {
+        return text;
+    }
+    QString kept = text.left(i);
+    for (; i < text.size(); ++i) {
+        if (clean(i)) {
+            kept += text[i];
+        }
+    }
+    return kept;
+}
+
+QByteArray dump(xmlDocPtr doc, const QByteArray& encoding) {
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &buffer, &size, encoding.constData());
+    if (buffer == nullptr) {
+        throw XmlError(QStringLiteral("The document cannot be written in the encoding %1.")
+                           .arg(QString::fromUtf8(encoding)));
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), size);
+    xmlFree(buffer);
+    return bytes;
+}
+
+bool isText(xmlNodePtr node) {
+    return node != nullptr && node->type == XML_TEXT_NODE;
+}
+
+// The content of a run of text nodes from `node` on, as the parser would join them, and the
+// node after the run.
+std::pair<QByteArray, xmlNodePtr> textRun(xmlNodePtr node) {
+    QByteArray text;
+    for (; isText(node); node = node->next) {
+        text += reinterpret_cast<const char*>(node->content);
+    }
+    return {text, node};
+}
+
+bool sameAttributes(xmlNodePtr a, xmlNodePtr b) {
+    xmlAttrPtr x = a->properties;
+    xmlAttrPtr y = b->properties;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+        const std::pair<QByteArray, xmlNodePtr> xValue = textRun(x->children);
+        if (!xmlStrEqual(x->name, y->name) || (x->ns == nullptr) != (y->ns == nullptr) ||
+            (x->ns != nullptr && !xmlStrEqual(x->ns->prefix, y->ns->prefix)) ||
+            xValue.first != textRun(y->children).first) {
+            return false;
+        }
+    }
+    xmlNsPtr m = a->nsDef;
+    xmlNsPtr n = b->nsDef;
+    for (; m != nullptr && n != nullptr; m = m->next, n = n->next) {
+        if (!xmlStrEqual(m->prefix, n->prefix) || !xmlStrEqual(m->href, n->href)) {
+            return false;
+        }
+    }
+    return x == nullptr && y == nullptr && m == nullptr && n == nullptr;
+}
+
+bool sameNode(xmlNodePtr a, xmlNodePtr b) {
+    if (a->type != b->type || !xmlStrEqual(a->name, b->name)) {
+        return false;
+    }
+    if (a->type == XML_ELEMENT_NODE) {
+        return ((a->ns == nullptr) == (b->ns == nullptr)) &&
+               (a->ns == nullptr || xmlStrEqual(a->ns->prefix, b->ns->prefix)) && sameAttributes(a, b);
+    }
+    return a->type == XML_DTD_NODE || xmlStrEqual(a->content, b->content);
+}
+
+// Whether the two trees hold the same nodes, names, attributes and texts. Neighbouring text
+// nodes, which edits can leave and a parser joins, count as one.
+bool sameTree(xmlNodePtr a, xmlNodePtr b) {
+    std::vector<std::pair<xmlNodePtr, xmlNodePtr>> pending{{a->children, b->children}};
+    while (!pending.empty()) {
+        auto [x, y] = pending.back();
+        pending.pop_back();
+        while (x != nullptr || y != nullptr) {
+            if (isText(x) && isText(y) && !isText(x->next) && !isText(y->next)) {
+                if (!xmlStrEqual(x->content, y->content)) {
+                    return false;
+                }
+                x = x->next;
+                y = y->next;
+                continue;
+            }
+            if (isText(x) || isText(y)) {
+                const auto [xText, xNext] = textRun(x);
+                const auto [yText, yNext] = textRun(y);
+                if (xText != yText) {
+                    return false;
+                }
+                x = xNext;
+                y = yNext;
+                continue;
+            }
+            if (x == nullptr || y == nullptr || !sameNode(x, y)) {
+                return false;
+            }
+            if (x->type == XML_ELEMENT_NODE) {
+                pending.emplace_back(x->children, y->children);
+            }
+            x = x->next;
+            y = y->next;
+        }
+    }
+    return true;
+}
+
+// Why these bytes would not load as the document, or nothing. Some encodings cannot be read
+// back (UTF-7, ISO-2022-KR) and some change what they cannot hold (the national variants of
+// ISO 646).
+QString readBackProblem(const QByteArray& bytes, xmlDocPtr doc, const QString& encoding) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> reread(parseListFile(buffer), &xmlFreeDoc);
+    if (!sameTree(reinterpret_cast<xmlNodePtr>(doc), reinterpret_cast<xmlNodePtr>(reread.get()))) {
+        return QStringLiteral("the encoding %1 changes its text.").arg(encoding);
+    }
+    return QString();
 }
 
 } // namespace
@@ -199,7 +307,7 @@ QString Node::text() const {
 
 void Node::setText(const QString& text) const {
     xmlNodePtr node = checked();
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = writableCharacters(text).toUtf8();
     if (node->type != XML_ELEMENT_NODE) {
         xmlNodeSetContentLen(node, utf8(bytes), bytes.size());
         return;
@@ -235,6 +343,10 @@ NodeView NodeView::firstChild() const {
 
 NodeView NodeView::nextSibling() const {
     return NodeView(existing(node_)->next);
+}
+
+bool NodeView::isElement() const {
+    return existing(node_)->type == XML_ELEMENT_NODE;
 }
 
 Node Node::parentNode() const {
@@ -342,7 +454,7 @@ void Node::setAttribute(const QString& name, const QString& value) const {
         throw XmlError(QStringLiteral("The attribute %1 cannot be set here.").arg(name));
     }
     // xmlSetProp stores the value as plain text: no entity references are parsed.
-    xmlSetProp(node, utf8(key), utf8(value.toUtf8()));
+    xmlSetProp(node, utf8(key), utf8(writableCharacters(value).toUtf8()));
 }
 
 std::optional<QString> Node::attribute(const QString& name) const {
@@ -438,6 +550,20 @@ QByteArrayView ChildTextReader::requireText(std::size_t i) {
     return copies_[i];
 }
 
+QByteArrayView ChildTextReader::attributeText(const char* name) {
+    xmlAttrPtr attribute = xmlHasProp(element_, reinterpret_cast<const xmlChar*>(name));
+    if (attribute == nullptr || attribute->children == nullptr) {
+        return {};
+    }
+    if (attribute->children == attribute->last && attribute->children->type == XML_TEXT_NODE) {
+        return QByteArrayView(reinterpret_cast<const char*>(attribute->children->content));
+    }
+    xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute));
+    attributeCopy_ = QByteArray(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return attributeCopy_;
+}
+
 // ---- Document -----------------------------------------------------------------------------
 
 Document::Document() {
@@ -459,16 +585,11 @@ bool Document::load(const QString& path) {
         if (!info.isFile()) {
             throw FileError(QStringLiteral("%1 is not a file.").arg(path));
         }
-        if (info.size() > maxListFileSize) {
-            throw FileError(QStringLiteral("The file %1 is larger than %2 MiB.")
-                                .arg(path)
-                                .arg(maxListFileSize / (1024 * 1024)));
-        }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             throw FileError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
         }
-        loadXml(file.readAll());
+        read(file);
         return true;
     } catch (const Error& error) {
         data_->replace(xmlNewDoc(xmlText("1.0")));
@@ -482,15 +603,23 @@ QString Document::lastError() const {
 }
 
 void Document::loadXml(const QByteArray& bytes) {
-    xmlDocPtr parsed = nullptr;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    read(buffer);
+}
+
+void Document::read(QIODevice& file) {
     try {
-        parsed = parseListBytes(bytes);
+        data_->replace(parseListFile(file));
     } catch (const XmlError&) {
         data_->replace(xmlNewDoc(xmlText("1.0")));
         throw;
+    } catch (const std::bad_alloc&) {
+        // What was read is gone by now, which leaves room for the message.
+        data_->replace(xmlNewDoc(xmlText("1.0")));
+        throw XmlError(notEnoughMemory);
     }
-    data_->replace(parsed);
-    dropLayoutWhitespace(reinterpret_cast<xmlNodePtr>(parsed));
 }
 
 QString Document::encoding() const {
@@ -498,20 +627,27 @@ QString Document::encoding() const {
 }
 
 QByteArray Document::serialize() const {
-    xmlChar* buffer = nullptr;
-    int size = 0;
-    const QByteArray encodingName = encoding().toUtf8();
-    xmlDocDumpMemoryEnc(data_->doc, &buffer, &size, encodingName.constData());
-    if (buffer == nullptr) {
-        throw XmlError(QStringLiteral("The document cannot be written in the encoding %1.").arg(encoding()));
+    return dump(data_->doc, encoding().toUtf8());
+}
+
+QByteArray Document::committedBytes() const {
+    QString problem;
+    for (const QString& name : {encoding(), QStringLiteral("iso-8859-1")}) {
+        try {
+            const QByteArray bytes = dump(data_->doc, name.toUtf8());
+            problem = readBackProblem(bytes, data_->doc, name);
+            if (problem.isEmpty()) {
+                return bytes;
+            }
+        } catch (const XmlError& error) {
+            problem = error.description();
+        }
     }
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), size);
-    xmlFree(buffer);
-    return bytes;
+    throw XmlError(QStringLiteral("The list would not read back as it stands: %1").arg(problem));
 }
 
 void Document::save(const QString& path) const {
-    writeFileAtomically(path, serialize());
+    writeFileAtomically(path, committedBytes());
 }
 
 Node Document::createElement(const QString& name) const {
@@ -537,6 +673,10 @@ Node Document::createProcessingInstruction(const QString& target, const QString&
 Node Document::documentElement() const {
     xmlNodePtr root = xmlDocGetRootElement(data_->doc);
     return root == nullptr ? Node() : Node(data_, root);
+}
+
+Node Document::handle(NodeView view) const {
+    return Node(data_, existing(view.node_));
 }
 
 Node Document::selectSingleNode(const QString& name) const {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <initializer_list>
 #include <memory>
@@ -34,10 +35,12 @@ public:
 
     NodeView firstChild() const;
     NodeView nextSibling() const;
+    bool isElement() const;
 
 private:
     friend class Node;
     friend class ChildTextReader;
+    friend class Document;
     explicit NodeView(_xmlNode* node) : node_(node) {}
     _xmlNode* node_ = nullptr;
 };
@@ -63,6 +66,9 @@ public:
     // The text content of the node and its descendants.
     QString text() const;
     // Replaces the content by one text node; an empty text leaves the element empty.
+    // Characters that XML cannot hold (control characters but tab, line feed and carriage
+    // return; U+FFFE, U+FFFF; lone surrogates) are dropped here, as by setAttribute: they
+    // never reach the document, so a save never writes a list that cannot be read back.
     void setText(const QString& text) const;
 
     Node firstChild() const;
@@ -127,8 +133,12 @@ public:
     ChildTextReader(std::initializer_list<const char*> names);
 
     void read(NodeView element);
+    // Whether the element read has a child named names[i].
+    bool has(std::size_t i) const { return found_.at(i) != nullptr; }
     // The text of the child named names[i]; a missing child is an XmlError naming it.
     QByteArrayView requireText(std::size_t i);
+    // The value of the element's attribute of that name; empty when it has none.
+    QByteArrayView attributeText(const char* name);
 
 private:
     // The index of that name in names_, or names_.size() for a name not wanted.
@@ -138,6 +148,7 @@ private:
     std::vector<const unsigned char*> interned_;
     std::vector<_xmlNode*> found_;
     std::vector<QByteArray> copies_;
+    QByteArray attributeCopy_;
     _xmlNode* element_ = nullptr;
 };
 
@@ -157,7 +168,11 @@ public:
     // The whole document, declaration included, in its declared encoding; characters the
     // encoding cannot hold become character references.
     QByteArray serialize() const;
-    // Writes serialize() atomically: an interrupted or failed save leaves the old file as it was.
+    // The bytes a save writes: serialize() when they read back as this very document, else the
+    // document in ISO-8859-1 when those do; otherwise the save fails.
+    QByteArray committedBytes() const;
+    // Writes committedBytes() atomically: an interrupted or failed save leaves the old file as
+    // it was.
     void save(const QString& path) const;
 
     Node createElement(const QString& name) const;
@@ -165,6 +180,8 @@ public:
     Node createProcessingInstruction(const QString& target, const QString& data) const;
 
     Node documentElement() const;
+    // A handle to a node of this document seen through a view.
+    Node handle(NodeView view) const;
     Node selectSingleNode(const QString& name) const;
     Node requireChild(const QString& name) const;
     Node firstChild() const;
@@ -176,11 +193,11 @@ public:
     bool operator==(const Document& other) const { return data_ == other.data_; }
 
 private:
+    // Reads and parses the file piece by piece; a failure throws XmlError and leaves the
+    // document empty.
+    void read(QIODevice& file);
     Node asNode() const;
     std::shared_ptr<DocumentData> data_;
 };
-
-// Files larger than this are refused before reading.
-inline constexpr qint64 maxListFileSize = 256LL * 1024 * 1024;
 
 } // namespace vexo::xml

@@ -45,6 +45,7 @@ entry="$share/applications/org.vexotodo.VexoTODO.desktop"
 desktop-file-validate "$entry" || fail "desktop entry invalid"
 grep -qx 'Exec=vexotodo %f' "$entry" || fail "the desktop entry does not hand the file to the program"
 grep -qx 'MimeType=application/x-vexotodo-list;' "$entry" || fail "the desktop entry declares no task list type"
+grep -qx 'StartupWMClass=vexotodo' "$entry" || fail "the desktop entry names no window class"
 appstreamcli validate --no-net "$share/metainfo/org.vexotodo.VexoTODO.metainfo.xml" >/dev/null || fail "AppStream metadata invalid"
 [ -f "$share/icons/hicolor/scalable/apps/org.vexotodo.VexoTODO.svg" ] || fail "no scalable icon"
 for size in 16 22 24 32 48 64 128 256; do

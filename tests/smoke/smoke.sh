@@ -20,6 +20,8 @@ started=$(date +%s)
 sleep 1 # the stamp's modification time has a resolution of one second
 x11_launch "$exe" ${list:+"$list"}
 window=$(x11_wait_window '^VexoTODO$')
+# The desktop entry's StartupWMClass names this class, so that task bars match the two.
+xprop -id "$window" WM_CLASS | grep -q '"vexotodo", "vexotodo"$' || x11_fail "the window's class is not vexotodo"
 
 if [ -n "$list" ]; then
   settings="$XDG_CONFIG_HOME/vexotodo/vexotodo.ini"
@@ -47,7 +49,8 @@ if [ -n "$shot" ]; then
 fi
 
 x11_close_and_wait "$window"
-if pgrep -f "^$exe" >/dev/null; then
+# The program itself, not vexotodo-export beside it, whose path begins the same.
+if pgrep -f "^$exe( |$)" >/dev/null; then
   x11_fail "a process of the program is left behind"
 fi
 echo "smoke: the window came up, closed on request and the program exited cleanly"

@@ -13,13 +13,23 @@ x11_cleanup() {
 }
 
 # Starts Xvfb on a free display and exports DISPLAY; a fresh home folder keeps settings apart.
+# Servers started at the same moment can race for a display number, so a display that takes
+# no client is given up and another server started.
 x11_start() {
-  exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || x11_fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  for _ in 1 2 3; do
+    exec 3> "$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || x11_fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$work/display")"
+    xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=''
+  done
+  [ -n "$xvfb_pid" ] || x11_fail "no X display took a client"
   export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
   mkdir -p "$HOME"
   unset QT_QPA_PLATFORM
@@ -45,14 +55,22 @@ x11_wait_window() {
 }
 
 # Asks the window to close as a window manager would and waits for the program to end;
-# fails unless it exits with status 0.
+# fails unless it exits with status 0. A request that arrives while Qt is still setting the
+# new window up can be dropped (seen on a loaded machine), so it is repeated every 5 s, as a
+# user would click again.
 x11_close_and_wait() {
-  /usr/bin/python3 "$x11_here/close_window.py" "$1" || x11_fail "could not ask the window to close"
-  for _ in $(seq 200); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
+  for _ in 1 2 3 4; do
+    /usr/bin/python3 "$x11_here/close_window.py" "$1" 2>/dev/null || break
+    for _ in $(seq 50); do
+      kill -0 "$app_pid" 2>/dev/null || break 2
+      sleep 0.1
+    done
   done
-  kill -0 "$app_pid" 2>/dev/null && x11_fail "the program is still running after its window was closed"
+  if kill -0 "$app_pid" 2>/dev/null; then
+    local shown
+    shown=$(xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | paste -sd '|' || true)
+    x11_fail "the program is still running after its window was closed (windows shown: $shown)"
+  fi
   local status=0
   wait "$app_pid" || status=$?
   app_pid=''

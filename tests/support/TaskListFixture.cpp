@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace vexo::test {
@@ -31,6 +32,24 @@ xml::Document parseXml(const QByteArray& xml) {
     xml::Document document;
     document.loadXml(xml);
     return document;
+}
+
+namespace {
+
+const QRegularExpression identifierAttribute(QStringLiteral(" UID=\"(vexotodo-[0-9a-f-]{36})\""));
+
+} // namespace
+
+QByteArray withoutIdentifiers(const QByteArray& listXml) {
+    return QString::fromUtf8(listXml).remove(identifierAttribute).toUtf8();
+}
+
+QStringList identifiersOf(const QByteArray& listXml) {
+    QStringList identifiers;
+    for (const QRegularExpressionMatch& match : identifierAttribute.globalMatch(QString::fromUtf8(listXml))) {
+        identifiers << match.captured(1);
+    }
+    return identifiers;
 }
 
 QList<QByteArray> crlfLines(const QByteArray& bytes) {

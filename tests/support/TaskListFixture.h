@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -28,6 +29,11 @@ QByteArray taskListXml(const QString& title, const std::vector<FixtureCategory>&
 xml::Document taskList(const QString& title, const std::vector<FixtureCategory>& categories,
                        const std::vector<FixtureTask>& tasks);
 xml::Document parseXml(const QByteArray& xml);
+
+// The file without the identifiers the program gives tasks (UID="vexotodo-..."), and those
+// identifiers in document order.
+QByteArray withoutIdentifiers(const QByteArray& listXml);
+QStringList identifiersOf(const QByteArray& listXml);
 
 // The lines of a file whose every line ends with CR LF; a stray CR or LF, or bytes after the
 // last line end, fail the test.

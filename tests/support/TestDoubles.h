@@ -2,6 +2,7 @@
 
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
+#include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
@@ -117,7 +118,7 @@ public:
     QString dir() const { return folder.path(); }
     QString path(const QString& name) const { return folder.filePath(name); }
     // Settings as a new run of the program sees them.
-    std::unique_ptr<QtSettingsStore> reopenSettings() const;
+    std::unique_ptr<IniSettingsStore> reopenSettings() const;
 
     QTemporaryDir folder;
     ScriptedMessageBoxService messages;
@@ -125,13 +126,17 @@ public:
     ScriptedColorChooser colorChooser;
     FixedClock clock;
     FakeProgramInfo program;
-    std::unique_ptr<QtSettingsStore> settings;
+    std::unique_ptr<IniSettingsStore> settings;
     CategoryTable categories;
     TaskClasses classes;
+    // Recovery copies go to a state folder inside the temporary folder.
+    RecoveryStore recovery{folder.filePath(QStringLiteral("state"))};
 };
 
 // Writes a file (bytes as given) and returns its path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// The paths of the files in a folder, by name.
+QStringList filesIn(const QString& folder);
 
 } // namespace vexo::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/XmlDocument.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vexo {
+
+class CategoryTable;
+class Clock;
+class MessageBoxService;
+
+// iCalendar (RFC 5545) as strict readers and CalDAV servers take it: UTF-8, content lines
+// folded at 75 octets, TEXT values escaped, one VTODO per visible task, known by the task's
+// identifier. The Export dialog's "ics" file is another, older form of the same data.
+namespace ical {
+
+// One content line "name:value" with its CR LF, folded so that no line holds more than 75
+// octets and no character is split.
+void appendContentLine(QByteArray& out, QByteArrayView name, QByteArrayView value);
+
+// A TEXT value: backslash, semicolon and comma escaped, every line break (the marker
+// "</BR>", CR LF, a lone CR or LF) as "\n"; other control characters, which TEXT cannot hold,
+// are left out.
+QByteArray escapeText(QByteArrayView utf8);
+
+// The moment a creation stamp names, in local time: the build form's date and time, or the
+// start of the new-task form's day; nothing for a text that names no single day (2008111 is
+// 11 January or 1 November).
+std::optional<QDateTime> creationTime(QByteArrayView stamp);
+
+// A VTODO of one visible task, and its identifier.
+struct Todo {
+    QByteArray uid;
+    QByteArray component; // BEGIN:VTODO ... END:VTODO, folded, CR LF
+};
+
+// The VTODOs of the visible tasks of a list opened as the program opens it (so that every
+// task has its identifier), in document order; DTSTAMP is the clock's moment in UTC. Throws
+// as the other writers do (xml::XmlError).
+std::vector<Todo> visibleTodos(const xml::Document& listDOM, const CategoryTable& categories,
+                               const Clock& clock);
+
+// One VCALENDAR around the given components.
+QByteArray calendar(QByteArrayView components);
+
+} // namespace ical
+
+// Writes the visible tasks as one iCalendar file, replacing the target in one step. A
+// failure ends the export and is shown as "ICAL-Export-Error: "; false then.
+bool exportIcal(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
+                const Clock& clock, MessageBoxService& messages);
+
+} // namespace vexo
