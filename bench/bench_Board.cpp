@@ -6,6 +6,7 @@
 #include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryTable.h"
+#include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
@@ -69,7 +70,9 @@ struct BenchContext {
     SystemClock clock;
     CategoryTable categories;
     TaskClasses classes;
-    AppContext context{messages, fileDialog, colorChooser, *settings, clock, program, categories, classes};
+    RecoveryStore recovery{QDir(bench::benchFolder()).filePath(QStringLiteral("state"))};
+    AppContext context{messages, fileDialog, colorChooser, *settings, clock,
+                       program,  categories, classes,      recovery};
 };
 
 const QString& bigListPath() {

@@ -1,4 +1,6 @@
-// Loading and saving a list of 10,000 tasks, each beside plain libxml2 on the same file.
+// Loading and saving a list of 10,000 tasks, each beside plain libxml2 on the same file, and
+// the recovery copy of unsaved changes beside the save.
+#include "document/RecoveryStore.h"
 #include "platform/XmlDocument.h"
 #include "support/ListGenerator.h"
 
@@ -78,6 +80,18 @@ void BM_SaveListFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveListFile)->Unit(benchmark::kMillisecond);
+
+// What the window does about 2 s after a change: the whole list written as its recovery copy.
+void BM_WriteRecoveryCopy(benchmark::State& state) {
+    vexo::xml::Document document;
+    document.load(listPath());
+    const vexo::RecoveryStore store(vexo::bench::benchFolder() + QStringLiteral("/state"));
+    for (auto _ : state) {
+        store.write(listPath(), document);
+    }
+    store.remove(listPath());
+}
+BENCHMARK(BM_WriteRecoveryCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -114,6 +114,8 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
         format.write(listDOM, out.filePath(QStringLiteral("list.") + format.extension.toString()),
                      {categories, classes, clock, messages});
     }
+    findExportFormat(QStringLiteral("ical"))
+        ->write(listDOM, out.filePath(QStringLiteral("list.ical")), {categories, classes, clock, messages});
     if (loaded) {
         checkRoundTrip(listDOM, out.filePath(QStringLiteral("list.xml")));
     }

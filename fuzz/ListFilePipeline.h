@@ -14,7 +14,7 @@ public:
 
 // Takes the bytes of a list file through everything that reads or rewrites a list: the load,
 // the board build's walk, the housekeeping removal, the category look-ups, the filter pass,
-// the sort with every pair of keys, the three writers into `folder`, the save and a reload.
+// the sort with every pair of keys, the four writers into `folder`, the save and a reload.
 // Reported failures are fine; a crash, a leak, undefined behaviour or a list that loaded but
 // does not save and reopen as saved (RoundTripFailure) is not.
 void runListFilePipeline(const QByteArray& bytes, const QString& folder);

@@ -28,7 +28,7 @@ protected:
     // The smallest window: an area of 5500 - 1080 - 550 = 3870 twips.
     void shrink() {
         window.resize(window.width(), toPixels(3000));
-        QTRY_COMPARE(window.areaHeight(), 3870);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window.areaHeight() == 3870; }));
     }
     QWidget* widget(const QString& name) const { return window.findChild<QWidget*>(name); }
     QScrollBar* bar() const { return window.findChild<QScrollBar*>("vScroll"); }

@@ -136,8 +136,8 @@ TEST_F(FileCommandTest, TheChosenFolderIsRememberedAcrossRuns) {
         EXPECT_EQ(test.fileDialog.requests().back().initDir, test.path("lists/"));
     }
     std::unique_ptr<IniSettingsStore> restarted = test.reopenSettings();
-    AppContext second{test.messages, test.fileDialog, test.colorChooser, *restarted,
-                      test.clock,    test.program,    test.categories,   test.classes};
+    AppContext second{test.messages, test.fileDialog, test.colorChooser, *restarted,   test.clock,
+                      test.program,  test.categories, test.classes,      test.recovery};
     frmMain window(second);
     test.fileDialog.expectCancel();
     click(window, "cmdLoadXML");
@@ -293,7 +293,7 @@ TEST_F(FileCommandTest, CtrlSSavesAndCtrlShiftSDoesNothing) {
     EXPECT_TRUE(window.listIsChanged());
     EXPECT_EQ(window.entry(1).getDescription(), "edited");
     QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY(!window.listIsChanged());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.listIsChanged(); }));
     EXPECT_TRUE(readFile(path).contains("<Description>edited</Description>"));
     EXPECT_EQ(window.entry(1).getDescription(), "edited");
 }

@@ -3,23 +3,14 @@
 #include "ListFilePipeline.h"
 #include "support/TestDoubles.h"
 
-#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList inputsIn(const QString& folder) {
-    QStringList paths;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        paths << dir.filePath(name);
-    }
-    return paths;
-}
-
 TEST(FuzzRegressions, EverySeedAndFoundInputRunsThroughThePipeline) {
-    const QStringList inputs = inputsIn(VEXO_FUZZ_DIR "/corpus") + inputsIn(VEXO_FUZZ_DIR "/regressions");
+    const QStringList inputs =
+        vexo::test::filesIn(VEXO_FUZZ_DIR "/corpus") + vexo::test::filesIn(VEXO_FUZZ_DIR "/regressions");
     ASSERT_FALSE(inputs.isEmpty());
     for (const QString& input : inputs) {
         SCOPED_TRACE(input.toStdString());

@@ -74,7 +74,7 @@ TEST(TypicalUse, FromANewListToTheSavedFile) {
     window.onMainTimerTick();
     EXPECT_TRUE(window.findChild<QPushButton*>("cmdSaveXML")->font().bold());
     QTest::keyClick(subject(2), Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY(!window.listIsChanged());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.listIsChanged(); }));
     window.onMainTimerTick();
     EXPECT_FALSE(window.findChild<QPushButton*>("cmdSaveXML")->font().bold());
 

@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, WindowKeepsItsWidthAndAMinimumHeight) {
     EXPECT_EQ(window.areaHeight(), 8865 - 1080 - 550);
 
     window.resize(toPixels(12000), toPixels(3000));
-    QTRY_COMPARE(window.frameGeometry().height(), toPixels(5500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().height() == toPixels(5500); }));
     EXPECT_EQ(window.frameGeometry().width(), toPixels(10100));
     EXPECT_EQ(window.areaHeight(), 5500 - 1080 - 550);
     EXPECT_EQ(toTwips(window.findChild<QWidget*>("vScroll")->height()), window.areaHeight());

@@ -1,5 +1,6 @@
 #include "support/ListGenerator.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,64 +10,102 @@ namespace vexo::bench {
 
 namespace {
 
-const char* const words[] = {"call",  "buy",    "paint", "door",    "tax",  "return", "write", "report",
-                             "meet",  "Anna",   "fix",   "bicycle", "plan", "trip",   "read",  "book",
-                             "clean", "garage", "order", "parts",   "€",    "Müller"};
+// The words as a saved file holds them: ISO-8859-1, with a character reference where it has none.
+const char* const words[] = {"call",  "buy",    "paint", "door",    "tax",     "return",   "write", "report",
+                             "meet",  "Anna",   "fix",   "bicycle", "plan",    "trip",     "read",  "book",
+                             "clean", "garage", "order", "parts",   "&#8364;", "M\xfcller"};
+const char* const lineBreak = "&lt;/BR&gt;";
+constexpr qsizetype flushSize = 1 << 20;
 
-QString sentence(std::mt19937& random, int wordCount) {
-    QString text;
-    for (int i = 0; i < wordCount; ++i) {
-        if (i > 0) {
-            text += (random() % 9 == 0) ? QStringLiteral("</BR>") : QStringLiteral(" ");
+class ListWriter {
+public:
+    ListWriter(const ListShape& shape, QIODevice& out) : shape_(shape), out_(out) {}
+
+    bool write() {
+        bytes_ += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                  "<VexoTaskList Version=\"V1.1\"><Title>Generated list</Title><CATEGORIES>";
+        for (int i = 1; i <= shape_.categories; ++i) {
+            const unsigned background = random_() & 0xFFFFFF;
+            const unsigned foreground = random_() & 0xFFFFFF;
+            bytes_ += "<CAT BG=\"" + QByteArray::number(background) + "\" FG=\"" +
+                      QByteArray::number(foreground) + "\" ID=\"id" + QByteArray::number(i) + "\">Category " +
+                      QByteArray::number(i) + "</CAT>";
         }
-        text += QString::fromUtf8(words[random() % std::size(words)]);
+        bytes_ += "</CATEGORIES><TASKS>";
+        for (int i = 0; i < shape_.tasks && ok_; ++i) {
+            writeTask(i);
+        }
+        bytes_ += "</TASKS></VexoTaskList>\n";
+        flush();
+        return ok_;
     }
-    return text;
-}
+
+private:
+    void writeTask(int i) {
+        const bool hidden = (shape_.hiddenEvery > 0 && i % shape_.hiddenEvery == shape_.hiddenEvery - 1) ||
+                            (shape_.shownLimit >= 0 && i >= shape_.shownLimit);
+        const bool deleted = shape_.deleteEvery > 0 && i % shape_.deleteEvery == shape_.deleteEvery - 1;
+        const char taskClass = static_cast<char>('A' + random_() % 5);
+        bytes_ += "<TASK><Class>";
+        bytes_ += deleted ? 'F' : taskClass;
+        bytes_ += "</Class><CategoryID>id" + QByteArray::number(random_() % (shape_.categories + 1)) +
+                  "</CategoryID><CDate>";
+        if (i % 2 == 0) {
+            const unsigned month = 1 + random_() % 12;
+            const unsigned day = 1 + random_() % 28;
+            bytes_ += "2008" + QByteArray::number(month) + QByteArray::number(day);
+        } else {
+            bytes_ += "20080209140509_" + QByteArray::number(i % 10000).rightJustified(4, '0');
+        }
+        bytes_ += "</CDate><Description>";
+        writeSentence(3 + static_cast<int>(random_() % 12));
+        bytes_ += "</Description><isVisible>";
+        bytes_ += hidden ? '0' : '1';
+        bytes_ += "</isVisible></TASK>";
+        if (bytes_.size() >= flushSize) {
+            flush();
+        }
+    }
+
+    void writeSentence(int wordCount) {
+        for (int i = 0; i < wordCount; ++i) {
+            if (i > 0) {
+                bytes_ += (random_() % 9 == 0) ? lineBreak : " ";
+            }
+            bytes_ += words[random_() % std::size(words)];
+        }
+    }
+
+    void flush() {
+        ok_ = ok_ && out_.write(bytes_) == bytes_.size();
+        bytes_.clear();
+    }
+
+    const ListShape& shape_;
+    QIODevice& out_;
+    std::mt19937 random_{42};
+    QByteArray bytes_;
+    bool ok_ = true;
+};
 
 } // namespace
 
-xml::Document generateList(const ListShape& shape) {
-    std::mt19937 random(42);
-    xml::Document document;
-    document.insertBefore(
-        document.createProcessingInstruction(QStringLiteral("xml"),
-                                             QStringLiteral("version=\"1.0\" encoding=\"iso-8859-1\"")),
-        document.firstChild());
-    xml::Node root = document.appendChild(document.createElement(QStringLiteral("VexoTaskList")));
-    root.setAttribute(QStringLiteral("Version"), QStringLiteral("V1.1"));
-    root.appendChild(document.createElement(QStringLiteral("Title")))
-        .setText(QStringLiteral("Generated list"));
-    xml::Node categories = root.appendChild(document.createElement(QStringLiteral("CATEGORIES")));
-    for (int i = 1; i <= shape.categories; ++i) {
-        xml::Node category = categories.appendChild(document.createElement(QStringLiteral("CAT")));
-        category.setText(QStringLiteral("Category %1").arg(i));
-        category.setAttribute(QStringLiteral("BG"), QString::number(random() & 0xFFFFFF));
-        category.setAttribute(QStringLiteral("FG"), QString::number(random() & 0xFFFFFF));
-        category.setAttribute(QStringLiteral("ID"), QStringLiteral("id%1").arg(i));
-    }
-    xml::Node tasks = root.appendChild(document.createElement(QStringLiteral("TASKS")));
-    for (int i = 0; i < shape.tasks; ++i) {
-        xml::Node task = tasks.appendChild(document.createElement(QStringLiteral("TASK")));
-        auto child = [&](const char* name, const QString& text) {
-            task.appendChild(document.createElement(QString::fromLatin1(name))).setText(text);
-        };
-        const bool hidden = (shape.hiddenEvery > 0 && i % shape.hiddenEvery == shape.hiddenEvery - 1) ||
-                            (shape.shownLimit >= 0 && i >= shape.shownLimit);
-        const bool deleted = shape.deleteEvery > 0 && i % shape.deleteEvery == shape.deleteEvery - 1;
-        const QChar taskClass(u'A' + static_cast<int>(random() % 5));
-        child("Class", deleted ? QStringLiteral("F") : QString(taskClass));
-        child("CategoryID", QStringLiteral("id%1").arg(random() % (shape.categories + 1)));
-        child("CDate", i % 2 == 0 ? QStringLiteral("2008%1%2").arg(1 + random() % 12).arg(1 + random() % 28)
-                                  : QStringLiteral("20080209140509_%1").arg(i % 10000, 4, 10, QChar(u'0')));
-        child("Description", sentence(random, 3 + static_cast<int>(random() % 12)));
-        child("isVisible", hidden ? QStringLiteral("0") : QStringLiteral("1"));
-    }
-    return document;
+bool writeListFile(const ListShape& shape, QIODevice& out) {
+    return ListWriter(shape, out).write();
 }
 
 QByteArray generateListFile(const ListShape& shape) {
-    return generateList(shape).serialize();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writeListFile(shape, buffer);
+    return bytes;
+}
+
+xml::Document generateList(const ListShape& shape) {
+    xml::Document document;
+    document.loadXml(generateListFile(shape));
+    return document;
 }
 
 QString benchFolder() {
@@ -78,7 +117,7 @@ QString writeGeneratedList(const ListShape& shape, const QString& name) {
     const QString path = QDir(benchFolder()).filePath(name);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(generateListFile(shape));
+        writeListFile(shape, file);
     }
     return path;
 }

@@ -3,6 +3,7 @@
 #include "platform/XmlDocument.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace vexo::bench {
@@ -18,8 +19,11 @@ struct ListShape {
     int deleteEvery = 0;
 };
 
-// The bytes of a realistic list file: all classes, multi-line texts, both stamp forms,
-// categories in many colours. The same shape always gives the same bytes.
+// Writes a realistic list file, as the program saves it: all classes, multi-line texts, both
+// stamp forms, categories in many colours. The same shape always gives the same bytes. The
+// file is written piece by piece, so lists of millions of tasks need little memory. False when
+// the device refuses a write.
+bool writeListFile(const ListShape& shape, QIODevice& out);
 QByteArray generateListFile(const ListShape& shape);
 xml::Document generateList(const ListShape& shape);
 // Writes the generated file into a fresh temporary folder that lives until the program ends.

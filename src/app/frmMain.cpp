@@ -49,6 +49,7 @@ constexpr int startWidth = 10575, startHeight = 8865;
 constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
+constexpr int recoveryDelay = 2000;
 constexpr int ctrlAlone = 2;
 
 // The control that had the focus when a dialog opened gets it back once the dialog has closed
@@ -96,10 +97,12 @@ frmMain::~frmMain() {
 // ---------------------------------------------------------------------------------------------
 // Construction and start-up
 
-ToolbarButton* frmMain::addToolbarButton(const QString& name, const QString& caption, int left) {
+ToolbarButton* frmMain::addToolbarButton(const QString& name, const QString& caption, int left,
+                                         void (frmMain::*command)()) {
     auto* button = new ToolbarButton(caption, this);
     button->setObjectName(name);
     button->setGeometry(twipsRect(left, 0, buttonWidth, buttonHeight));
+    connect(button, &QPushButton::clicked, this, command);
     return button;
 }
 
@@ -107,18 +110,24 @@ void frmMain::createControls() {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/vexotodo.png")));
 
-    cmdAdd_ = addToolbarButton(QStringLiteral("cmdAdd"), QStringLiteral("Add Task"), 0);
+    cmdAdd_ = addToolbarButton(QStringLiteral("cmdAdd"), QStringLiteral("Add Task"), 0, &frmMain::addTask);
     cmdAdd_->setPicture(QPixmap(QStringLiteral(":/icons/add.png")));
-    cmdNew_ = addToolbarButton(QStringLiteral("cmdNew"), QStringLiteral("New List"), 960);
-    cmdLoadXML_ = addToolbarButton(QStringLiteral("cmdLoadXML"), QStringLiteral("Open List"), 1920);
-    cmdSaveXML_ = addToolbarButton(QStringLiteral("cmdSaveXML"), QStringLiteral("Save List"), 2880);
-    cmdCategories_ =
-        addToolbarButton(QStringLiteral("cmdCategories"), QStringLiteral("Edit Categories"), 3840);
-    cmdFilter_ = addToolbarButton(QStringLiteral("cmdFilter"), QStringLiteral("Filter"), 4800);
-    cmdSort_ = addToolbarButton(QStringLiteral("cmdSort"), QStringLiteral("Sort"), 5760);
-    cmdExport_ = addToolbarButton(QStringLiteral("cmdExport"), QStringLiteral("Export"), 6720);
-    cmdAbout_ = addToolbarButton(QStringLiteral("cmdAbout"), QStringLiteral("About"), 7680);
-    cmdExit_ = addToolbarButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), 8640);
+    cmdNew_ = addToolbarButton(QStringLiteral("cmdNew"), QStringLiteral("New List"), 960, &frmMain::newList);
+    cmdLoadXML_ =
+        addToolbarButton(QStringLiteral("cmdLoadXML"), QStringLiteral("Open List"), 1920, &frmMain::openList);
+    cmdSaveXML_ =
+        addToolbarButton(QStringLiteral("cmdSaveXML"), QStringLiteral("Save List"), 2880, &frmMain::saveList);
+    cmdCategories_ = addToolbarButton(QStringLiteral("cmdCategories"), QStringLiteral("Edit Categories"),
+                                      3840, &frmMain::showCategories);
+    cmdFilter_ =
+        addToolbarButton(QStringLiteral("cmdFilter"), QStringLiteral("Filter"), 4800, &frmMain::showFilter);
+    cmdSort_ = addToolbarButton(QStringLiteral("cmdSort"), QStringLiteral("Sort"), 5760, &frmMain::showSort);
+    cmdExport_ =
+        addToolbarButton(QStringLiteral("cmdExport"), QStringLiteral("Export"), 6720, &frmMain::showExport);
+    cmdAbout_ =
+        addToolbarButton(QStringLiteral("cmdAbout"), QStringLiteral("About"), 7680, &frmMain::showAbout);
+    cmdExit_ =
+        addToolbarButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), 8640, &frmMain::exitProgram);
     cmdExit_->setPicture(QPixmap(QStringLiteral(":/icons/exit.png")));
     filterBackColor_ = fromQColor(cmdFilter_->palette().color(QPalette::Button));
 
@@ -140,6 +149,10 @@ void frmMain::createControls() {
     mainTimer_ = new QTimer(this);
     mainTimer_->setObjectName(QStringLiteral("mainTimer"));
     mainTimer_->setInterval(100);
+    recoveryTimer_ = new QTimer(this);
+    recoveryTimer_->setObjectName(QStringLiteral("recoveryTimer"));
+    recoveryTimer_->setInterval(recoveryDelay);
+    recoveryTimer_->setSingleShot(true);
 
     resize(toPixels(startWidth), toPixels(startHeight));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -148,18 +161,9 @@ void frmMain::createControls() {
 }
 
 void frmMain::connectControls() {
-    connect(cmdAdd_, &QPushButton::clicked, this, &frmMain::addTask);
-    connect(cmdNew_, &QPushButton::clicked, this, &frmMain::newList);
-    connect(cmdLoadXML_, &QPushButton::clicked, this, &frmMain::openList);
-    connect(cmdSaveXML_, &QPushButton::clicked, this, &frmMain::saveList);
-    connect(cmdCategories_, &QPushButton::clicked, this, &frmMain::showCategories);
-    connect(cmdFilter_, &QPushButton::clicked, this, &frmMain::showFilter);
-    connect(cmdSort_, &QPushButton::clicked, this, &frmMain::showSort);
-    connect(cmdExport_, &QPushButton::clicked, this, &frmMain::showExport);
-    connect(cmdAbout_, &QPushButton::clicked, this, &frmMain::showAbout);
-    connect(cmdExit_, &QPushButton::clicked, this, &frmMain::exitProgram);
     connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
+    connect(recoveryTimer_, &QTimer::timeout, this, &frmMain::writeRecoveryCopy);
     // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
@@ -202,10 +206,7 @@ void frmMain::loadClassDescriptions() {
 }
 
 void frmMain::activateControls(bool b) {
-    for (QPushButton* button :
-         {static_cast<QPushButton*>(cmdFilter_), static_cast<QPushButton*>(cmdSaveXML_),
-          static_cast<QPushButton*>(cmdSort_), static_cast<QPushButton*>(cmdAdd_),
-          static_cast<QPushButton*>(cmdCategories_), static_cast<QPushButton*>(cmdExport_)}) {
+    for (ToolbarButton* button : {cmdFilter_, cmdSaveXML_, cmdSort_, cmdAdd_, cmdCategories_, cmdExport_}) {
         button->setEnabled(b);
     }
 }
@@ -280,6 +281,10 @@ void frmMain::onTitleChanged(const QString& text) {
 
 void frmMain::listChanged() {
     listIsChanged_ = true;
+    // The copy is written later, never on the keystroke's own path, and at most every 2 s.
+    if (!recoveryTimer_->isActive()) {
+        recoveryTimer_->start();
+    }
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift) {
@@ -317,20 +322,25 @@ void frmMain::loadListFile(const QString& path) {
         if (!listDOM_->load(path)) {
             context_.messages.showError(loadFailureText(path, *listDOM_));
         }
-        const bool built = buildBoardFromDOM();
-        listIsChanged_ = false;
-        if (built) {
-            txtFilePath_->setText(path);
-            currentFilePath_ = path;
-        } else {
-            txtFilePath_->setText(QStringLiteral("Can't read file ") + path);
-            currentFilePath_.clear();
-        }
-        activateControls(built);
-        if (filterDialog_) {
-            filterDialog_->setDOMObject(listDOM_);
-        }
+        showList(path);
     });
+}
+
+bool frmMain::showList(const QString& path) {
+    const bool built = buildBoardFromDOM();
+    listIsChanged_ = false;
+    if (built) {
+        txtFilePath_->setText(path);
+        currentFilePath_ = path;
+    } else {
+        txtFilePath_->setText(QStringLiteral("Can't read file ") + path);
+        currentFilePath_.clear();
+    }
+    activateControls(built);
+    if (filterDialog_) {
+        filterDialog_->setDOMObject(listDOM_);
+    }
+    return built;
 }
 
 void frmMain::bindDocument(const xml::Document& listDOM) {
@@ -363,7 +373,9 @@ void frmMain::askSaveFirst() {
     if (!listIsChanged_ || !listDOM_) {
         return;
     }
-    if (context_.messages.askYesNo(QStringLiteral("Don't you want to save first?"), QStringLiteral("Save"))) {
+    changesDeclined_ =
+        !context_.messages.askYesNo(QStringLiteral("Don't you want to save first?"), QStringLiteral("Save"));
+    if (!changesDeclined_) {
         saveList();
     }
 }
@@ -402,6 +414,7 @@ void frmMain::newList() {
     if (!chosen) {
         return;
     }
+    discardRecoveryCopy();
     {
         const BusyScope busy(busy_);
         listDOM_ = createListFile(chosen->fileName, context_.messages);
@@ -428,15 +441,27 @@ void frmMain::openGivenList(const QString& path) {
 }
 
 void frmMain::openChosenList(const FileDialogResult& chosen) {
-    loadListFile(chosen.fileName);
+    discardRecoveryCopy();
+    openListOrItsCopy(chosen.fileName);
     rememberFolder(chosen);
 }
 
+void frmMain::openListOrItsCopy(const QString& path) {
+    // While the question is open, no copy is written for the list being replaced.
+    const BusyScope busy(busy_);
+    const std::optional<RecoveryCopy> copy = context_.recovery.pendingCopyFor(path);
+    if (!copy || offerCopy(*copy) != CopyOffer::Restored) {
+        loadListFile(path);
+    }
+}
+
 void frmMain::saveList() {
+    const QString savedFrom = currentFilePath_;
     if (mdFiles::fileExists(currentFilePath_)) {
-        // A failed write keeps the list marked as changed.
+        // A failed write keeps the list marked as changed, and its recovery copy.
         if (saveListFile(currentFilePath_)) {
             listIsChanged_ = false;
+            removeRecoveryCopy(savedFrom);
         }
         return;
     }
@@ -450,6 +475,7 @@ void frmMain::saveList() {
     if (!saveListFile(chosen->fileName)) {
         return;
     }
+    removeRecoveryCopy(savedFrom);
     currentFilePath_ = chosen->fileName;
     loadListFile(currentFilePath_);
     rememberFolder(*chosen);
@@ -547,6 +573,7 @@ void frmMain::unload() {
     }
     unloaded_ = true;
     askSaveFirst();
+    discardRecoveryCopy();
     mainTimer_->stop();
     wheel_.unhookWheel();
     board_->discardEntries();
@@ -613,6 +640,79 @@ void frmMain::setFilterBackColor(std::int32_t color) {
                                                                : theme.color(group, QPalette::ButtonText));
     }
     cmdFilter_->setPalette(palette);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recovery copies
+
+void frmMain::writeRecoveryCopy() {
+    // A load or a build is running (its nested loop is open): the document is not ready yet.
+    if (busy_ > 0 || board_->isBusy()) {
+        recoveryTimer_->start();
+        return;
+    }
+    if (!listIsChanged_ || !listDOM_ || currentFilePath_.isEmpty()) {
+        return;
+    }
+    const std::optional<QString> failure =
+        failureOf([&] { context_.recovery.write(currentFilePath_, *listDOM_); });
+    if (failure && !recoveryFailureShown_) {
+        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + *failure);
+    }
+    recoveryFailureShown_ = failure.has_value();
+}
+
+void frmMain::offerRecoveryCopy() {
+    if (listDOM_) {
+        return;
+    }
+    // One question at most; copies that cannot be read are reported on the way.
+    for (const RecoveryCopy& copy : context_.recovery.pendingCopies()) {
+        if (offerCopy(copy) != CopyOffer::Unreadable) {
+            return;
+        }
+    }
+}
+
+frmMain::CopyOffer frmMain::offerCopy(const RecoveryCopy& copy) {
+    xml::Document recovered;
+    if (!runReported(QStringLiteral("XML-Read-Error: "), context_.messages,
+                     [&] { recovered = context_.recovery.read(copy); })) {
+        return CopyOffer::Unreadable;
+    }
+    if (!context_.messages.askYesNo(restoreQuestion(copy, context_.clock), QStringLiteral("Restore"))) {
+        removeRecoveryCopy(copy.listPath);
+        return CopyOffer::Declined;
+    }
+    showRecoveredList(copy.listPath, recovered);
+    return CopyOffer::Restored;
+}
+
+void frmMain::showRecoveredList(const QString& listPath, const xml::Document& recovered) {
+    const BusyScope busy(busy_);
+    listDOM_ = recovered;
+    // The list file itself is written only when the user saves; the copy stays until then.
+    runReported(QStringLiteral("XML-Read-Error: "), context_.messages,
+                [&] { listIsChanged_ = showList(listPath); });
+}
+
+void frmMain::discardRecoveryCopy() {
+    recoveryTimer_->stop();
+    // After a failed save the copy is the only record of the changes: it stays, brought up to date.
+    if (listIsChanged_ && !changesDeclined_) {
+        writeRecoveryCopy();
+    } else {
+        removeRecoveryCopy(currentFilePath_);
+    }
+    changesDeclined_ = false;
+}
+
+void frmMain::removeRecoveryCopy(const QString& listPath) {
+    if (listPath.isEmpty()) {
+        return;
+    }
+    runReported(QStringLiteral("XML-Write-Error: "), context_.messages,
+                [&] { context_.recovery.remove(listPath); });
 }
 
 } // namespace vexo

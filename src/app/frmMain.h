@@ -4,6 +4,7 @@
 #include "board/Housekeeping.h"
 #include "board/TaskBoard.h"
 #include "board/mdMausRad.h"
+#include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
 #include "platform/FileDialogService.h"
 #include "platform/XmlDocument.h"
@@ -53,6 +54,10 @@ public:
     bool buildBoardFromDOM() { return board_->build(listDOM_); }
     // One tick of mainTimer (the timer calls it every 100 ms; tests call it by hand).
     void onMainTimerTick();
+    // Writes the recovery copy of unsaved changes; recoveryTimer runs it about 2 s after a change.
+    void writeRecoveryCopy();
+    // At start-up with no list open: offers the newest recovery copy that a crash left behind.
+    void offerRecoveryCopy();
 
     const std::optional<xml::Document>& listDOM() const { return listDOM_; }
     TaskBoard& board() const { return *board_; }
@@ -81,7 +86,9 @@ protected:
 private:
     // Construction and start-up.
     void createControls();
-    ToolbarButton* addToolbarButton(const QString& name, const QString& caption, int left);
+    // A toolbar button at its designed place that runs the command when clicked.
+    ToolbarButton* addToolbarButton(const QString& name, const QString& caption, int left,
+                                    void (frmMain::*command)());
     void connectControls();
     void addShortcut(const QKeySequence& keys, QPushButton* button);
     void load();
@@ -103,6 +110,8 @@ private:
     void openChosenList(const FileDialogResult& chosen);
     void saveList();
     void askSaveFirst();
+    void openListOrItsCopy(const QString& path);
+    bool showList(const QString& path);
     bool saveListFile(const QString& path);
     std::optional<FileDialogResult> chooseFile(FileDialogMode mode, const QString& title);
     void rememberFolder(const FileDialogResult& chosen);
@@ -118,6 +127,13 @@ private:
 
     void removalPass();
     void setFilterBackColor(std::int32_t color);
+
+    // Recovery copies.
+    enum class CopyOffer { Unreadable, Declined, Restored };
+    CopyOffer offerCopy(const RecoveryCopy& copy);
+    void showRecoveredList(const QString& listPath, const xml::Document& recovered);
+    void discardRecoveryCopy();
+    void removeRecoveryCopy(const QString& listPath);
 
     AppContext& context_;
 
@@ -135,6 +151,7 @@ private:
     QLineEdit* txtFilePath_ = nullptr;
     std::unique_ptr<TaskBoard> board_;
     QTimer* mainTimer_ = nullptr;
+    QTimer* recoveryTimer_ = nullptr;
     mdMausRad wheel_;
 
     // The window's state.
@@ -153,6 +170,10 @@ private:
     bool applyingSizeRules_ = false;
     bool shownBefore_ = false;
     bool unloaded_ = false;
+    // The last save-first prompt was answered No: the list's changes are to be dropped.
+    bool changesDeclined_ = false;
+    // A failed recovery write is reported once, not every 2 s.
+    bool recoveryFailureShown_ = false;
 
     std::unique_ptr<frmFilter> filterDialog_;
     std::unique_ptr<frmSort> sortDialog_;

@@ -3,6 +3,7 @@
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
 #include "categories/mdColorChooser.h"
+#include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/DesktopLook.h"
@@ -39,14 +40,20 @@ int main(int argc, char* argv[]) {
     vexo::SystemClock clock;
     vexo::CategoryTable categories;
     vexo::TaskClasses classes;
-    vexo::AppContext context{messages, fileDialog, colorChooser, settings,
-                             clock,    program,    categories,   classes};
+    vexo::RecoveryStore recovery(vexo::RecoveryStore::userStateHome());
+    vexo::AppContext context{messages, fileDialog, colorChooser, settings, clock,
+                             program,  categories, classes,      recovery};
 
     vexo::frmMain window(context);
     window.show();
-    if (!request.listPath.isEmpty()) {
-        // Once the window is up, as if the list had been chosen with Open List.
-        QTimer::singleShot(0, &window, [&window, &request] { window.openGivenList(request.listPath); });
-    }
+    // Once the window is up: the list as if chosen with Open List, which offers its recovery
+    // copy, or else the newest copy that a crash left behind.
+    QTimer::singleShot(0, &window, [&window, &request] {
+        if (request.listPath.isEmpty()) {
+            window.offerRecoveryCopy();
+        } else {
+            window.openGivenList(request.listPath);
+        }
+    });
     return QApplication::exec();
 }

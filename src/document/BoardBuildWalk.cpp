@@ -9,25 +9,40 @@ namespace vexo {
 
 namespace {
 
-void stampIfMissing(const xml::Document& listDOM, const xml::Node& task, const Clock& clock, int& counter) {
-    if (task.selectSingleNode(tags::creationDate)) {
-        return;
-    }
-    ++counter;
+// The children each task is read for, in one walk over its children.
+enum Field { CreationDate, Visible, Class, Category, Description };
+
+xml::ChildTextReader taskFields() {
+    return xml::ChildTextReader{"CDate", "isVisible", "Class", "CategoryID", "Description"};
+}
+
+QString textOf(xml::ChildTextReader& fields, Field field) {
+    const QByteArrayView text = fields.requireText(field);
+    return QString::fromUtf8(text.data(), text.size());
+}
+
+void stamp(const xml::Node& task, const xml::Document& listDOM, const Clock& clock, int counter) {
     const QDate date = clock.currentDate();
     const QTime time = clock.currentTime();
     xml::Node stamp = task.appendChild(listDOM.createElement(tags::creationDate));
     stamp.setText(buildStamp(date, time, counter));
 }
 
+// The texts are read in this order, so that the first missing child is the one reported.
+void fillEntry(const xml::Node& task, xml::ChildTextReader& fields, BoardBuildTarget& target) {
+    target.setTaskDOMElement(task);
+    target.setClass(textOf(fields, Class));
+    target.setCategory(textOf(fields, Category));
+    target.setDescription(mdStringMask::unmaskLineBreaks(textOf(fields, Description)));
+    target.setAsNotChanged();
+}
+
 } // namespace
 
 void fillBoardEntry(const xml::Node& task, BoardBuildTarget& target) {
-    target.setTaskDOMElement(task);
-    target.setClass(task.requireChild(tags::taskClass).text());
-    target.setCategory(task.requireChild(tags::categoryId).text());
-    target.setDescription(mdStringMask::unmaskLineBreaks(task.requireChild(tags::description).text()));
-    target.setAsNotChanged();
+    xml::ChildTextReader fields = taskFields();
+    fields.read(task.view());
+    fillEntry(task, fields, target);
 }
 
 void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target) {
@@ -42,23 +57,29 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
         throw xml::XmlError(QStringLiteral("The element TASKS is missing."));
     }
     const xml::Node tasks = tasksElements.front();
+    xml::ChildTextReader fields = taskFields();
     bool hiddenMet = false;
     bool boardFull = false;
     TaskIdentity::Assigner identities;
     int number = 0;
-    for (xml::Node task = tasks.firstChild(); task; task = task.nextSibling()) {
+    // The children of each task are read in one walk, through views.
+    for (xml::NodeView task = tasks.view().firstChild(); task; task = task.nextSibling()) {
         if (!task.isElement()) {
             throw xml::XmlError(QStringLiteral("TASKS holds a node that is not a task element."));
         }
+        const xml::Node element = listDOM.handle(task);
         // Before the stamp, so that a derived identifier depends on the file alone.
-        identities.assign(task, ++number);
-        stampIfMissing(listDOM, task, clock, stampCounter);
-        if (task.requireChild(tags::isVisible).text() != QStringLiteral("1")) {
+        identities.assign(element, ++number);
+        fields.read(task);
+        if (!fields.has(CreationDate)) {
+            stamp(element, listDOM, clock, ++stampCounter);
+        }
+        if (fields.requireText(Visible) != "1") {
             hiddenMet = true;
         } else if (!boardFull) {
             boardFull = !target.addEntry();
             if (!boardFull) {
-                fillBoardEntry(task, target);
+                fillEntry(element, fields, target);
             }
         }
         target.setHiddenTasksMet(hiddenMet);

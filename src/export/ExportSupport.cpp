@@ -84,6 +84,19 @@ const ExportCategory& CategoryLooks::look(QByteArrayView id) {
     return *looks_.insert(QByteArray(id.data(), id.size()), exportCategory(look));
 }
 
+QByteArrayView priorityOf(QByteArrayView taskClass) {
+    if (taskClass == "A") {
+        return "1";
+    }
+    if (taskClass == "B" || taskClass == "E") {
+        return "3";
+    }
+    if (taskClass == "C" || taskClass == "D") {
+        return "5";
+    }
+    return "0";
+}
+
 void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
                         const std::function<void(const ExportedTask&)>& write) {
     enum Field { Visible, Class, Category, Stamp, Description };

@@ -38,6 +38,9 @@ void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
 // the document's bytes (the same result as mdStringMask, without a copy per task).
 void appendReplacingLineBreaks(Latin1LineWriter& out, QByteArrayView description, QByteArrayView replacement);
 
+// The iCalendar priority of a class: A 1, B and E 3, C and D 5, "0" (undefined) for any other.
+QByteArrayView priorityOf(QByteArrayView taskClass);
+
 // A category as the exports write it.
 struct ExportCategory {
     CategoryLook look;

@@ -23,19 +23,6 @@ bool isUtf8Continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-QByteArrayView priorityOf(QByteArrayView taskClass) {
-    if (taskClass == "A") {
-        return "1";
-    }
-    if (taskClass == "B" || taskClass == "E") {
-        return "3";
-    }
-    if (taskClass == "C" || taskClass == "D") {
-        return "5";
-    }
-    return "0"; // undefined
-}
-
 QByteArray utcText(const QDateTime& moment) {
     return moment.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
 }
@@ -184,7 +171,7 @@ std::vector<Todo> visibleTodos(const xml::Document& listDOM, const CategoryTable
         if (task.categoryId != CategoryTable::noCategoryId.toLatin1()) {
             appendContentLine(out, "CATEGORIES", escapeText(looks.look(task.categoryId).captionUtf8));
         }
-        appendContentLine(out, "PRIORITY", priorityOf(task.taskClass));
+        appendContentLine(out, "PRIORITY", exportSupport::priorityOf(task.taskClass));
         if (task.taskClass == "E") {
             appendContentLine(out, "STATUS", "COMPLETED");
             appendContentLine(out, "PERCENT-COMPLETE", "100");

@@ -12,20 +12,6 @@ namespace vexo {
 
 namespace {
 
-// RFC 2445 priorities; "0" (undefined) for a class that has no row.
-QByteArrayView priorityOf(QByteArrayView taskClass) {
-    if (taskClass == "A") {
-        return "1";
-    }
-    if (taskClass == "B" || taskClass == "E") {
-        return "3";
-    }
-    if (taskClass == "C" || taskClass == "D") {
-        return "5";
-    }
-    return "0";
-}
-
 enum class Marker { Keep, Replace };
 
 // A stored value on its one calendar line. A raw CR or LF in it (CR LF counts once) would start
@@ -94,7 +80,7 @@ bool exportICS(const xml::Document& exportDOM, const CategoryTable& categories, 
             appendValue(out, caption, Marker::Keep);
             out.endLine();
             out.appendLatin1("PRIORITY\r\n :");
-            out.appendLatin1(priorityOf(taskClass));
+            out.appendLatin1(exportSupport::priorityOf(taskClass));
             out.endLine();
             out.appendLatin1("STATUS\r\n :");
             out.appendLatin1(taskClass == "E" ? "COMPLETED" : "NEEDS-ACTION");

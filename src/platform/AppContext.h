@@ -8,6 +8,7 @@ class ColorChooserService;
 class FileDialogService;
 class MessageBoxService;
 class ProgramInfo;
+class RecoveryStore;
 class SettingsStore;
 class TaskClasses;
 
@@ -24,6 +25,8 @@ struct AppContext {
     CategoryTable& categories;
     // The class table with the descriptions read from classes.dat.
     TaskClasses& classes;
+    // Where the copies of unsaved changes wait for a crash.
+    RecoveryStore& recovery;
 };
 
 } // namespace vexo

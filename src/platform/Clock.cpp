@@ -4,6 +4,10 @@
 
 namespace vexo {
 
+QString Clock::shortDateTime(const QDateTime& moment) const {
+    return shortDate(moment.date()) + u' ' + moment.time().toString(QStringLiteral("HH:mm"));
+}
+
 namespace {
 
 // Widens every two-letter year field of a date format to four letters; quoted text stays.
@@ -45,6 +49,10 @@ QTime SystemClock::currentTime() const {
 
 QString SystemClock::shortDate(const QDate& date) const {
     return shortDateWithFullYear(QLocale::system(), date);
+}
+
+QString SystemClock::shortDateTime(const QDateTime& moment) const {
+    return shortDate(moment.date()) + u' ' + QLocale::system().toString(moment.time(), QLocale::ShortFormat);
 }
 
 } // namespace vexo

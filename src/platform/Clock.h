@@ -15,6 +15,8 @@ public:
     virtual QDate currentDate() const = 0;
     virtual QTime currentTime() const = 0;
     virtual QString shortDate(const QDate& date) const = 0;
+    // A moment for people to recognise: the short date with a four-digit year, and the time.
+    virtual QString shortDateTime(const QDateTime& moment) const;
 };
 
 // A date in the locale's short date format, but with the year in four digits, as the desktop
@@ -26,6 +28,7 @@ public:
     QDate currentDate() const override;
     QTime currentTime() const override;
     QString shortDate(const QDate& date) const override;
+    QString shortDateTime(const QDateTime& moment) const override;
 };
 
 } // namespace vexo

@@ -2,6 +2,8 @@
 
 #include "platform/MessageBoxService.h"
 
+#include <new>
+
 namespace vexo {
 
 Error::Error(const QString& description) : std::runtime_error(description.toUtf8().toStdString()) {}
@@ -10,6 +12,8 @@ std::optional<QString> failureOf(const std::function<void()>& step) {
     try {
         step();
         return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return notEnoughMemory;
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     }

@@ -22,8 +22,12 @@ public:
     using Error::Error;
 };
 
-// Runs a step and returns the description of its failure, or nothing when it succeeded. The
-// step's own locals (an open file among them) are gone by the time this returns.
+// Why a list could not be read or worked on when memory ran out.
+inline const QString notEnoughMemory = QStringLiteral("There is not enough memory for this list.");
+
+// Runs a step and returns the description of its failure, or nothing when it succeeded; memory
+// that ran out is said plainly. The step's own locals (an open file among them) are gone by the
+// time this returns.
 std::optional<QString> failureOf(const std::function<void()>& step);
 
 // Runs a step; a failure is shown as an error box with the caller's prefix and the failure's

@@ -4,6 +4,7 @@
 #include "platform/XmlParser.h"
 #include "platform/XmlText.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 
 namespace vexo::xml {
@@ -46,45 +48,6 @@ void initialiseLibxml() {
         xmlSetExternalEntityLoader(refuseExternalEntity);
         xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
     });
-}
-
-bool isWhitespaceOnly(const xmlChar* text) {
-    for (const xmlChar* c = text; c != nullptr && *c != 0; ++c) {
-        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool hasElementChild(xmlNodePtr parent) {
-    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whitespace between elements is layout, not content; a whitespace-only value of a leaf stays.
-void dropLayoutWhitespace(xmlNodePtr root) {
-    std::vector<xmlNodePtr> pending{root};
-    while (!pending.empty()) {
-        xmlNodePtr parent = pending.back();
-        pending.pop_back();
-        const bool betweenElements = hasElementChild(parent);
-        xmlNodePtr child = parent->children;
-        while (child != nullptr) {
-            xmlNodePtr next = child->next;
-            if (child->type == XML_ELEMENT_NODE) {
-                pending.push_back(child);
-            } else if (betweenElements && child->type == XML_TEXT_NODE && isWhitespaceOnly(child->content)) {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
-            }
-            child = next;
-        }
-    }
 }
 
 bool isAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
@@ -255,7 +218,10 @@ bool sameTree(xmlNodePtr a, xmlNodePtr b) {
 // back (UTF-7, ISO-2022-KR) and some change what they cannot hold (the national variants of
 // ISO 646).
 QString readBackProblem(const QByteArray& bytes, xmlDocPtr doc, const QString& encoding) {
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> reread(parseListBytes(bytes), &xmlFreeDoc);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> reread(parseListFile(buffer), &xmlFreeDoc);
     if (!sameTree(reinterpret_cast<xmlNodePtr>(doc), reinterpret_cast<xmlNodePtr>(reread.get()))) {
         return QStringLiteral("the encoding %1 changes its text.").arg(encoding);
     }
@@ -377,6 +343,10 @@ NodeView NodeView::firstChild() const {
 
 NodeView NodeView::nextSibling() const {
     return NodeView(existing(node_)->next);
+}
+
+bool NodeView::isElement() const {
+    return existing(node_)->type == XML_ELEMENT_NODE;
 }
 
 Node Node::parentNode() const {
@@ -615,16 +585,11 @@ bool Document::load(const QString& path) {
         if (!info.isFile()) {
             throw FileError(QStringLiteral("%1 is not a file.").arg(path));
         }
-        if (info.size() > maxListFileSize) {
-            throw FileError(QStringLiteral("The file %1 is larger than %2 MiB.")
-                                .arg(path)
-                                .arg(maxListFileSize / (1024 * 1024)));
-        }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             throw FileError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
         }
-        loadXml(file.readAll());
+        read(file);
         return true;
     } catch (const Error& error) {
         data_->replace(xmlNewDoc(xmlText("1.0")));
@@ -638,15 +603,23 @@ QString Document::lastError() const {
 }
 
 void Document::loadXml(const QByteArray& bytes) {
-    xmlDocPtr parsed = nullptr;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    read(buffer);
+}
+
+void Document::read(QIODevice& file) {
     try {
-        parsed = parseListBytes(bytes);
+        data_->replace(parseListFile(file));
     } catch (const XmlError&) {
         data_->replace(xmlNewDoc(xmlText("1.0")));
         throw;
+    } catch (const std::bad_alloc&) {
+        // What was read is gone by now, which leaves room for the message.
+        data_->replace(xmlNewDoc(xmlText("1.0")));
+        throw XmlError(notEnoughMemory);
     }
-    data_->replace(parsed);
-    dropLayoutWhitespace(reinterpret_cast<xmlNodePtr>(parsed));
 }
 
 QString Document::encoding() const {
@@ -700,6 +673,10 @@ Node Document::createProcessingInstruction(const QString& target, const QString&
 Node Document::documentElement() const {
     xmlNodePtr root = xmlDocGetRootElement(data_->doc);
     return root == nullptr ? Node() : Node(data_, root);
+}
+
+Node Document::handle(NodeView view) const {
+    return Node(data_, existing(view.node_));
 }
 
 Node Document::selectSingleNode(const QString& name) const {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <initializer_list>
 #include <memory>
@@ -34,10 +35,12 @@ public:
 
     NodeView firstChild() const;
     NodeView nextSibling() const;
+    bool isElement() const;
 
 private:
     friend class Node;
     friend class ChildTextReader;
+    friend class Document;
     explicit NodeView(_xmlNode* node) : node_(node) {}
     _xmlNode* node_ = nullptr;
 };
@@ -130,6 +133,8 @@ public:
     ChildTextReader(std::initializer_list<const char*> names);
 
     void read(NodeView element);
+    // Whether the element read has a child named names[i].
+    bool has(std::size_t i) const { return found_.at(i) != nullptr; }
     // The text of the child named names[i]; a missing child is an XmlError naming it.
     QByteArrayView requireText(std::size_t i);
     // The value of the element's attribute of that name; empty when it has none.
@@ -175,6 +180,8 @@ public:
     Node createProcessingInstruction(const QString& target, const QString& data) const;
 
     Node documentElement() const;
+    // A handle to a node of this document seen through a view.
+    Node handle(NodeView view) const;
     Node selectSingleNode(const QString& name) const;
     Node requireChild(const QString& name) const;
     Node firstChild() const;
@@ -186,11 +193,11 @@ public:
     bool operator==(const Document& other) const { return data_ == other.data_; }
 
 private:
+    // Reads and parses the file piece by piece; a failure throws XmlError and leaves the
+    // document empty.
+    void read(QIODevice& file);
     Node asNode() const;
     std::shared_ptr<DocumentData> data_;
 };
-
-// Files larger than this are refused before reading.
-inline constexpr qint64 maxListFileSize = 256LL * 1024 * 1024;
 
 } // namespace vexo::xml

@@ -3,6 +3,7 @@
 #include "platform/XmlDocument.h"
 #include "platform/XmlText.h"
 
+#include <QIODevice>
 #include <QString>
 #include <algorithm>
 #include <libxml/SAX2.h>
@@ -10,6 +11,7 @@
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <libxml/xmlerror.h>
+#include <vector>
 
 namespace vexo::xml {
 
@@ -54,6 +56,42 @@ bool isSizeLimit(int code) {
     }
 }
 
+bool isWhitespaceOnly(const xmlChar* text) {
+    for (const xmlChar* c = text; c != nullptr && *c != 0; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasElementChild(xmlNodePtr parent) {
+    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whitespace between elements is layout, not content; a whitespace-only value of a leaf stays.
+// Dropped as soon as the element ends, while its children are still in the cache, instead of
+// in a walk over the whole tree afterwards.
+void dropLayoutWhitespace(xmlNodePtr element) {
+    if (!hasElementChild(element)) {
+        return;
+    }
+    xmlNodePtr child = element->children;
+    while (child != nullptr) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_TEXT_NODE && isWhitespaceOnly(child->content)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+}
+
 class PushParse {
 public:
     explicit PushParse(int options);
@@ -61,22 +99,27 @@ public:
     PushParse(const PushParse&) = delete;
     PushParse& operator=(const PushParse&) = delete;
 
-    void run(QByteArrayView bytes);
-    bool failed() const { return !failure_.isEmpty(); }
-    const QString& failure() const { return failure_; }
+    void run(QIODevice& file);
+    bool failed() const { return failed_; }
+    QString failure() const { return ranOutOfMemory() ? notEnoughMemory : failure_; }
     // Whether parsing again without the size limits could succeed; it is safe, as no entity
     // was declared that could be amplified.
     bool hitSizeLimit() const { return isSizeLimit(failureCode_); }
+    bool ranOutOfMemory() const { return failureCode_ == XML_ERR_NO_MEMORY; }
     xmlDocPtr takeDocument();
 
     void fail(int code, const QString& message);
+    // Needs no memory of its own.
+    void failForMemory();
     int attributeDeclarations = 0;
 
 private:
-    void feed(const char* bytes, qsizetype size, bool last);
+    qsizetype readPiece(QIODevice& file, std::vector<char>& piece, qsizetype size);
+    void feed(const std::vector<char>& piece, qsizetype size, bool last);
     void checkPendingStartTag();
 
     xmlParserCtxtPtr context_ = nullptr;
+    bool failed_ = false;
     QString failure_;
     int failureCode_ = XML_ERR_OK;
 
@@ -94,11 +137,23 @@ PushParse* owner(void* context) {
     return static_cast<PushParse*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
-void recordError(void* context, xmlErrorPtr error) {
-    if (error->level >= XML_ERR_ERROR) {
-        const auto* parser = static_cast<const xmlParserCtxt*>(context);
-        owner(context)->fail(error->code, reason(parser, *error) + place(error->line, error->int2));
+// No exception may pass through libxml2's frames: memory that runs out while a callback builds
+// its message fails the parse instead.
+template <typename Body> void guarded(void* context, Body&& body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        owner(context)->failForMemory();
     }
+}
+
+void recordError(void* context, xmlErrorPtr error) {
+    guarded(context, [&] {
+        if (error->level >= XML_ERR_ERROR) {
+            const auto* parser = static_cast<const xmlParserCtxt*>(context);
+            owner(context)->fail(error->code, reason(parser, *error) + place(error->line, error->int2));
+        }
+    });
 }
 
 QString at(const xmlParserCtxt* context) {
@@ -113,20 +168,32 @@ QString tooManyAttributes(const xmlParserCtxt* context) {
 void startElementChecked(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                          int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
                          const xmlChar** attributes) {
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    if (attributeCount + namespaceCount > maxAttributesPerElement) {
-        owner(context)->fail(XML_ERR_USER_STOP, tooManyAttributes(parser));
-        return;
+    guarded(context, [&] {
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        if (attributeCount + namespaceCount > maxAttributesPerElement) {
+            owner(context)->fail(XML_ERR_USER_STOP, tooManyAttributes(parser));
+            return;
+        }
+        // Every prefixed name is looked up through all namespaces in scope.
+        if (parser->nsNr / 2 > maxAttributesPerElement) {
+            owner(context)->fail(
+                XML_ERR_USER_STOP,
+                QStringLiteral("More than %1 namespaces are declared").arg(maxAttributesPerElement) +
+                    at(parser));
+            return;
+        }
+        xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
+                              defaulted, attributes);
+    });
+}
+
+void endElementDroppingLayout(void* context, const xmlChar* localName, const xmlChar* prefix,
+                              const xmlChar* uri) {
+    xmlNodePtr element = static_cast<xmlParserCtxtPtr>(context)->node;
+    xmlSAX2EndElementNs(context, localName, prefix, uri);
+    if (element != nullptr) {
+        dropLayoutWhitespace(element);
     }
-    // Every prefixed name is looked up through all namespaces in scope.
-    if (parser->nsNr / 2 > maxAttributesPerElement) {
-        owner(context)->fail(
-            XML_ERR_USER_STOP,
-            QStringLiteral("More than %1 namespaces are declared").arg(maxAttributesPerElement) + at(parser));
-        return;
-    }
-    xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
-                          defaulted, attributes);
 }
 
 bool isNamespaceAttribute(const xmlChar* name) {
@@ -138,44 +205,51 @@ bool isNamespaceAttribute(const xmlChar* name) {
 // never applied, but their declarations are kept, so their number is bounded.
 void attributeDeclChecked(void* context, const xmlChar* element, const xmlChar* name, int type, int def,
                           const xmlChar* defaultValue, xmlEnumerationPtr tree) {
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    if (isNamespaceAttribute(name) && defaultValue != nullptr) {
-        xmlFreeEnumeration(tree);
-        owner(context)->fail(
-            XML_ERR_USER_STOP,
-            QStringLiteral("The file declares a default value of %1; a task list declares none")
-                    .arg(fromXml(name)) +
-                at(parser));
-        return;
-    }
-    if (++owner(context)->attributeDeclarations > maxAttributesPerElement) {
-        xmlFreeEnumeration(tree);
-        owner(context)->fail(
-            XML_ERR_USER_STOP,
-            QStringLiteral("More than %1 attributes are declared").arg(maxAttributesPerElement) + at(parser));
-        return;
-    }
-    xmlSAX2AttributeDecl(context, element, name, type, def, defaultValue, tree);
+    guarded(context, [&] {
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        if (isNamespaceAttribute(name) && defaultValue != nullptr) {
+            xmlFreeEnumeration(tree);
+            owner(context)->fail(
+                XML_ERR_USER_STOP,
+                QStringLiteral("The file declares a default value of %1; a task list declares none")
+                        .arg(fromXml(name)) +
+                    at(parser));
+            return;
+        }
+        if (++owner(context)->attributeDeclarations > maxAttributesPerElement) {
+            xmlFreeEnumeration(tree);
+            owner(context)->fail(
+                XML_ERR_USER_STOP,
+                QStringLiteral("More than %1 attributes are declared").arg(maxAttributesPerElement) +
+                    at(parser));
+            return;
+        }
+        xmlSAX2AttributeDecl(context, element, name, type, def, defaultValue, tree);
+    });
 }
 
 // An entity referenced many times multiplies what has to be read and kept (libxml2's own guard
 // misses nested ones), and task lists never declare any: such a file is refused.
 void entityDeclRefused(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    owner(context)->fail(XML_ERR_USER_STOP,
-                         QStringLiteral("The file declares the entity %1; a task list declares no entities")
-                                 .arg(fromXml(name)) +
-                             at(static_cast<xmlParserCtxtPtr>(context)));
+    guarded(context, [&] {
+        owner(context)->fail(
+            XML_ERR_USER_STOP,
+            QStringLiteral("The file declares the entity %1; a task list declares no entities")
+                    .arg(fromXml(name)) +
+                at(static_cast<xmlParserCtxtPtr>(context)));
+    });
 }
 
 PushParse::PushParse(int options) {
     context_ = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
     if (context_ == nullptr) {
-        throw XmlError(QStringLiteral("Out of memory."));
+        throw XmlError(notEnoughMemory);
     }
     xmlCtxtUseOptions(context_, options);
     context_->_private = this;
     context_->sax->serror = recordError;
     context_->sax->startElementNs = startElementChecked;
+    context_->sax->endElementNs = endElementDroppingLayout;
     context_->sax->attributeDecl = attributeDeclChecked;
     context_->sax->entityDecl = entityDeclRefused;
 }
@@ -187,34 +261,52 @@ PushParse::~PushParse() {
 
 void PushParse::fail(int code, const QString& message) {
     if (!failed()) {
+        failed_ = true;
         failure_ = message;
         failureCode_ = code;
     }
     xmlStopParser(context_);
 }
 
-void PushParse::run(QByteArrayView bytes) {
-    // The parser tells the encoding from the first four bytes. The last piece goes with the
-    // end, so that a truncated file is reported where its text ends.
-    qsizetype offset = 0;
+void PushParse::failForMemory() {
+    failed_ = true;
+    failureCode_ = XML_ERR_NO_MEMORY;
+    xmlStopParser(context_);
+}
+
+void PushParse::run(QIODevice& file) {
+    // The parser tells the encoding from the first four bytes. Each piece is read before the
+    // one in hand is fed, so that the last piece goes with the end and a truncated file is
+    // reported where its text ends. Only two pieces of the file are ever held.
+    std::vector<char> current(chunkSize);
+    std::vector<char> next(chunkSize);
+    qsizetype size = readPiece(file, current, 4);
     while (!failed()) {
-        const qsizetype piece = offset == 0 ? 4 : chunkSize;
-        const qsizetype size = std::min(piece, bytes.size() - offset);
-        const bool last = offset + size == bytes.size();
-        feed(bytes.data() + offset, size, last);
-        offset += size;
+        const qsizetype nextSize = readPiece(file, next, chunkSize);
+        const bool last = nextSize == 0;
+        feed(current, size, last);
         if (last) {
             break;
         }
         checkPendingStartTag();
+        std::swap(current, next);
+        size = nextSize;
     }
     if (!failed() && (!context_->wellFormed || context_->myDoc == nullptr)) {
         fail(XML_ERR_OK, QStringLiteral("The file is not well-formed XML."));
     }
 }
 
-void PushParse::feed(const char* bytes, qsizetype size, bool last) {
-    xmlParseChunk(context_, bytes, static_cast<int>(size), last ? 1 : 0);
+qsizetype PushParse::readPiece(QIODevice& file, std::vector<char>& piece, qsizetype size) {
+    const qint64 read = file.read(piece.data(), size);
+    if (read < 0) {
+        throw XmlError(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+    }
+    return static_cast<qsizetype>(read);
+}
+
+void PushParse::feed(const std::vector<char>& piece, qsizetype size, bool last) {
+    xmlParseChunk(context_, piece.data(), static_cast<int>(size), last ? 1 : 0);
 }
 
 // libxml2 reads a start tag only once its closing '>' has arrived, and then checks its
@@ -256,17 +348,20 @@ xmlDocPtr PushParse::takeDocument() {
 
 } // namespace
 
-_xmlDoc* parseListBytes(QByteArrayView bytes) {
-    PushParse standard(standardOptions);
-    standard.run(bytes);
-    if (!standard.failed()) {
-        return standard.takeDocument();
-    }
-    if (!standard.hitSizeLimit()) {
-        throw XmlError(standard.failure());
+_xmlDoc* parseListFile(QIODevice& file) {
+    {
+        // Gone before the second reading, which would otherwise hold two documents at once.
+        PushParse standard(standardOptions);
+        standard.run(file);
+        if (!standard.failed()) {
+            return standard.takeDocument();
+        }
+        if (!standard.hitSizeLimit() || !file.seek(0)) {
+            throw XmlError(standard.failure());
+        }
     }
     PushParse lifted(standardOptions | XML_PARSE_HUGE);
-    lifted.run(bytes);
+    lifted.run(file);
     if (lifted.failed()) {
         throw XmlError(lifted.failure());
     }

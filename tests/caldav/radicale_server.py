@@ -33,21 +33,30 @@ def _free_port():
 class RadicaleServer:
     """Use as a context manager; collections are made as folders of the server's storage."""
 
-    def __init__(self):
+    def __init__(self, tls=False):
         self.folder = tempfile.TemporaryDirectory(prefix="radicale-")
         self.root = self.folder.name
         self.storage = os.path.join(self.root, "collections")
         self.port = _free_port()
-        self.url = f"http://127.0.0.1:{self.port}/"
+        self.tls = tls
+        self.url = f"{'https' if tls else 'http'}://127.0.0.1:{self.port}/"
         self.process = None
 
     def __enter__(self):
         with open(os.path.join(self.root, "users"), "w") as users:
             users.write(f"{USER}:{PASSWORD}\n")
         config = os.path.join(self.root, "config")
+        server_tls = ""
+        if self.tls:
+            # A certificate of its own, which no system trusts.
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                            "-subj", "/CN=127.0.0.1", "-keyout", f"{self.root}/key.pem",
+                            "-out", f"{self.root}/cert.pem"], check=True, capture_output=True)
+            server_tls = (f"ssl = True\ncertificate = {self.root}/cert.pem\n"
+                          f"key = {self.root}/key.pem\n")
         with open(config, "w") as out:
             out.write(
-                f"[server]\nhosts = 127.0.0.1:{self.port}\n"
+                f"[server]\nhosts = 127.0.0.1:{self.port}\n{server_tls}"
                 f"[auth]\ntype = htpasswd\nhtpasswd_filename = {self.root}/users\n"
                 "htpasswd_encryption = plain\ndelay = 0\n"
                 f"[storage]\nfilesystem_folder = {self.storage}\n"

@@ -189,6 +189,13 @@ class PublishTest(unittest.TestCase):
         self.assertIn("put them into ~/.netrc instead", result.stderr)
         self.assertEqual(self.work.export(url.replace("http", "https", 1), "--format", "ics").returncode, 2)
 
+    def test_a_server_certificate_that_nothing_vouches_for_is_refused(self):
+        with RadicaleServer(tls=True) as server:
+            url = server.make_collection("tasks")
+            self.work.write_list([task("one", "vexotodo-one")])
+            self.expect_failure(url, f"Cannot reach {url}: SSL handshake failed")
+            self.assertEqual(server.object_files("tasks"), [])
+
     def test_a_change_on_the_server_while_publishing_is_a_conflict(self):
         url = self.server.make_collection("tasks")
         self.work.write_list([task("one", "vexotodo-one"), task("two", "vexotodo-two")])

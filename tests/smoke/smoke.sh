@@ -49,7 +49,8 @@ if [ -n "$shot" ]; then
 fi
 
 x11_close_and_wait "$window"
-if pgrep -f "^$exe" >/dev/null; then
+# The program itself, not vexotodo-export beside it, whose path begins the same.
+if pgrep -f "^$exe( |$)" >/dev/null; then
   x11_fail "a process of the program is left behind"
 fi
 echo "smoke: the window came up, closed on request and the program exited cleanly"

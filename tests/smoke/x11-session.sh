@@ -66,7 +66,11 @@ x11_close_and_wait() {
       sleep 0.1
     done
   done
-  kill -0 "$app_pid" 2>/dev/null && x11_fail "the program is still running after its window was closed"
+  if kill -0 "$app_pid" 2>/dev/null; then
+    local shown
+    shown=$(xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | paste -sd '|' || true)
+    x11_fail "the program is still running after its window was closed (windows shown: $shown)"
+  fi
   local status=0
   wait "$app_pid" || status=$?
   app_pid=''

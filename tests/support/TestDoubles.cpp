@@ -1,5 +1,6 @@
 #include "support/TestDoubles.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -94,7 +95,8 @@ TestContext::~TestContext() {
 }
 
 AppContext TestContext::context() {
-    return AppContext{messages, fileDialog, colorChooser, *settings, clock, program, categories, classes};
+    return AppContext{messages, fileDialog, colorChooser, *settings, clock,
+                      program,  categories, classes,      recovery};
 }
 
 std::unique_ptr<IniSettingsStore> TestContext::reopenSettings() const {
@@ -115,6 +117,15 @@ QByteArray readFile(const QString& path) {
         return {};
     }
     return file.readAll();
+}
+
+QStringList filesIn(const QString& folder) {
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        paths << dir.filePath(name);
+    }
+    return paths;
 }
 
 } // namespace vexo::test

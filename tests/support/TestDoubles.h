@@ -2,6 +2,7 @@
 
 #include "board/TaskClasses.h"
 #include "categories/CategoryTable.h"
+#include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
@@ -128,10 +129,14 @@ public:
     std::unique_ptr<IniSettingsStore> settings;
     CategoryTable categories;
     TaskClasses classes;
+    // Recovery copies go to a state folder inside the temporary folder.
+    RecoveryStore recovery{folder.filePath(QStringLiteral("state"))};
 };
 
 // Writes a file (bytes as given) and returns its path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// The paths of the files in a folder, by name.
+QStringList filesIn(const QString& folder);
 
 } // namespace vexo::test

@@ -1,0 +1,272 @@
+// The loader reads a list file piece by piece: no size cap, a file cut short anywhere fails as
+// before, and the document is the one a parse of the whole file at once gives.
+#include "export/ExportCommand.h"
+#include "platform/XmlDocument.h"
+#include "support/TestDoubles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <memory>
+#include <sstream>
+#include <sys/resource.h>
+
+using namespace vexo;
+
+namespace {
+
+// The loader hands the parser the first 4 bytes, then pieces of this size.
+constexpr qsizetype pieceSize = 64 * 1024;
+constexpr qsizetype oldSizeCap = 256LL * 1024 * 1024;
+
+bool isWhitespaceOnly(const xmlChar* text) {
+    for (const xmlChar* c = text; c != nullptr && *c != 0; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The loader as it was: the whole file parsed at once, then a walk over the tree that drops
+// whitespace-only text between elements.
+void dropLayoutWhitespace(xmlNodePtr parent) {
+    bool betweenElements = false;
+    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
+        betweenElements = betweenElements || child->type == XML_ELEMENT_NODE;
+    }
+    for (xmlNodePtr child = parent->children; child != nullptr;) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_ELEMENT_NODE) {
+            dropLayoutWhitespace(child);
+        } else if (betweenElements && child->type == XML_TEXT_NODE && isWhitespaceOnly(child->content)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+}
+
+using ReferenceDoc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+ReferenceDoc referenceParse(const QByteArray& bytes) {
+    ReferenceDoc doc(xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+                     &xmlFreeDoc);
+    if (doc) {
+        dropLayoutWhitespace(reinterpret_cast<xmlNodePtr>(doc.get()));
+    }
+    return doc;
+}
+
+QByteArray serialized(xmlDocPtr doc) {
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &buffer, &size,
+                        doc->encoding == nullptr ? "UTF-8" : reinterpret_cast<const char*>(doc->encoding));
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), size);
+    xmlFree(buffer);
+    return bytes;
+}
+
+// Every node with its kind, name and own text, one line each: the bytes of a document could
+// hide a text split into two nodes.
+bool hasOwnText(int type) {
+    return type == XML_TEXT_NODE || type == XML_CDATA_SECTION_NODE || type == XML_COMMENT_NODE ||
+           type == XML_PI_NODE;
+}
+
+void describe(xmlNodePtr node, int depth, QByteArray& out) {
+    for (; node != nullptr; node = node->next) {
+        const bool known =
+            node->type == XML_ELEMENT_NODE || node->type == XML_ENTITY_REF_NODE || hasOwnText(node->type);
+        out += QByteArray(depth, ' ') + QByteArray::number(known ? node->type : 0) + ' ' +
+               (node->name == nullptr ? "" : reinterpret_cast<const char*>(node->name));
+        if (hasOwnText(node->type)) {
+            out += " [" + QByteArray(reinterpret_cast<const char*>(node->content)) + ']';
+        }
+        out += '\n';
+        if (node->type == XML_ELEMENT_NODE) {
+            describe(node->children, depth + 1, out);
+        }
+    }
+}
+
+QByteArray describe(xmlDocPtr doc) {
+    QByteArray out;
+    describe(doc->children, 0, out);
+    return out;
+}
+
+void describe(const xml::Node& first, int depth, QByteArray& out) {
+    static const int types[] = {XML_ELEMENT_NODE,
+                                XML_TEXT_NODE,
+                                XML_CDATA_SECTION_NODE,
+                                XML_COMMENT_NODE,
+                                XML_PI_NODE,
+                                XML_ENTITY_REF_NODE,
+                                0};
+    for (xml::Node node = first; node; node = node.nextSibling()) {
+        const xml::NodeKind kind = node.kind();
+        const int type = types[static_cast<int>(kind)];
+        out += QByteArray(depth, ' ') + QByteArray::number(type) + ' ' + node.name().toUtf8();
+        if (hasOwnText(type)) {
+            out += " [" + node.text().toUtf8() + ']';
+        }
+        out += '\n';
+        if (kind == xml::NodeKind::Element) {
+            describe(node.firstChild(), depth + 1, out);
+        }
+    }
+}
+
+QByteArray describe(const xml::Document& document) {
+    QByteArray out;
+    describe(document.firstChild(), 0, out);
+    return out;
+}
+
+// Loads the file with the program's loader and compares it with the whole-file parse.
+void expectSameAsReference(const QString& path) {
+    SCOPED_TRACE(path.toStdString());
+    const QByteArray bytes = test::readFile(path);
+    xml::Document document;
+    const bool loaded = document.load(path);
+    const ReferenceDoc reference = referenceParse(bytes);
+    if (!loaded) {
+        // A file the old loader read is refused only for what a task list never holds.
+        EXPECT_TRUE(!reference || document.lastError().contains("declares"))
+            << document.lastError().toStdString();
+        return;
+    }
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(document.serialize(), serialized(reference.get()));
+    EXPECT_EQ(describe(document), describe(reference.get()));
+}
+
+// A list laid out over many pieces, indented, with every kind of content: texts, references,
+// a CDATA section and a comment fall on the pieces' borders somewhere.
+QByteArray indentedList(int tasks) {
+    QByteArray list =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<VexoTaskList Version=\"V1.1\">\n"
+        "  <Title>Big \xe9t\xe9 list</Title>\n  <CATEGORIES>\n"
+        "    <CAT BG=\"255\" FG=\"0\" ID=\"id1\">Work &amp; more</CAT>\n  </CATEGORIES>\n  <TASKS>\n";
+    for (int i = 0; i < tasks; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        list += "    <TASK>\n      <Class>" + QByteArray(1, static_cast<char>('A' + i % 6)) +
+                "</Class>\n      <CategoryID>id1</CategoryID>\n      <CDate>2008" + n +
+                "</CDate>\n      <Description>task " + n + " &lt;/BR&gt;caf\xe9 &#8364; " +
+                QByteArray(i % 97, 'x') + (i % 5 == 0 ? "<![CDATA[ <raw> ]]>" : "") +
+                "</Description>\n      <!-- note " + n + " -->\n      <isVisible>" + (i % 7 ? "1" : "0") +
+                "</isVisible>\n      <Description>   </Description>\n    </TASK>\n";
+    }
+    return list + "  </TASKS>\n</VexoTaskList>\n";
+}
+
+} // namespace
+
+TEST(ChunkedLoader, GivesTheDocumentOfAWholeFileParse) {
+    test::TestContext t;
+    QStringList paths =
+        test::filesIn(VEXO_SOURCE_DIR "/fuzz/corpus") + test::filesIn(VEXO_SOURCE_DIR "/fuzz/regressions");
+    paths << QStringLiteral(VEXO_SOURCE_DIR "/examples/sample-list.xml");
+    const QByteArray big = indentedList(3000);
+    ASSERT_GT(big.size(), 8 * pieceSize);
+    paths << test::writeFile(t.path("indented.xml"), big);
+    for (const QString& path : paths) {
+        expectSameAsReference(path);
+    }
+}
+
+TEST(ChunkedLoader, AListCutShortFailsWithTheLoadMessages) {
+    test::TestContext t;
+    const QByteArray whole = indentedList(1000);
+    // In the middle of a piece, at a piece's end, inside the first piece.
+    for (const qsizetype cut : {4 + 2 * pieceSize + 1000, 4 + 3 * pieceSize, qsizetype{300}}) {
+        SCOPED_TRACE(cut);
+        ASSERT_LT(cut, whole.size());
+        const QByteArray bytes = whole.left(cut);
+        const QString path = test::writeFile(t.path("cut.xml"), bytes);
+        xml::Document document;
+        EXPECT_FALSE(document.load(path));
+        EXPECT_FALSE(document.hasChildNodes());
+        EXPECT_TRUE(document.lastError().startsWith("Premature end of data in tag"))
+            << document.lastError().toStdString();
+        const int lastLine = static_cast<int>(bytes.count('\n')) + 1;
+        EXPECT_TRUE(document.lastError().contains(QStringLiteral("(line %1, column").arg(lastLine)))
+            << document.lastError().toStdString();
+
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(
+            ExportCommand::run({path, "--format", "text", "--output", t.path("out.txt")}, t.clock, out, err),
+            ExportCommand::exitFailure);
+        EXPECT_NE(err.str().find("XML-Read-Error: File " + path.toStdString() + " not found"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find("File-Format-Error: "), std::string::npos) << err.str();
+    }
+}
+
+// The old loader refused files over 256 MiB. Layout whitespace inside each task makes a list
+// that large quickly, and the loader drops it as each task ends, so the document stays small.
+TEST(ChunkedLoader, AListLargerThanTheOldCapLoads) {
+    test::TestContext t;
+    const QString path = t.path("large.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<VexoTaskList><Title>large</Title><CATEGORIES/><TASKS>");
+    const QByteArray layout(4 * 1024 * 1024, ' ');
+    int tasks = 0;
+    while (file.size() <= oldSizeCap) {
+        const QByteArray n = QByteArray::number(++tasks);
+        file.write("<TASK><Class>A</Class>" + layout + "<CategoryID>id0</CategoryID><CDate>" + n +
+                   "</CDate><Description>task " + n + "</Description><isVisible>1</isVisible></TASK>\n");
+    }
+    file.write("</TASKS></VexoTaskList>");
+    file.close();
+    ASSERT_GT(QFileInfo(path).size(), oldSizeCap);
+
+    xml::Document document;
+    ASSERT_TRUE(document.load(path)) << document.lastError().toStdString();
+    const std::vector<xml::Node> loaded =
+        document.requireChild("VexoTaskList").requireChild("TASKS").childElements();
+    ASSERT_EQ(static_cast<int>(loaded.size()), tasks);
+    EXPECT_EQ(loaded.back().requireChild("Description").text(), QStringLiteral("task %1").arg(tasks));
+    EXPECT_EQ(loaded.front().childNodes().length(), 5);
+}
+
+// Memory that runs out while a list is read ends the export with the load's messages and the
+// reason, never with a crash, and the list file stays as it was. The program runs with too
+// little address space for the list's document.
+TEST(ChunkedLoader, AListThatDoesNotFitInMemoryFailsClearlyAndStaysAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+    test::TestContext t;
+    QByteArray list = "<VexoTaskList><Title>big</Title><CATEGORIES/><TASKS>";
+    for (int i = 0; i < 300000; ++i) {
+        list += "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>2008</CDate>"
+                "<Description>t</Description><isVisible>1</isVisible></TASK>";
+    }
+    list += "</TASKS></VexoTaskList>";
+    const QString path = test::writeFile(t.path("big.xml"), list);
+
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit limit{256UL << 20, 256UL << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(VEXO_EXPORT_PROGRAM, {path, "--format", "ics", "--output", t.path("big.ics")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(process.exitCode(), ExportCommand::exitFailure) << err.toStdString();
+    EXPECT_TRUE(err.contains("XML-Read-Error: File " + path + " not found\n" + notEnoughMemory))
+        << err.toStdString();
+    EXPECT_EQ(test::readFile(path), list);
+    EXPECT_FALSE(QFileInfo::exists(t.path("big.ics")));
+}
