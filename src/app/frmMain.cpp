@@ -97,10 +97,12 @@ frmMain::~frmMain() {
 // ---------------------------------------------------------------------------------------------
 // Construction and start-up
 
-ToolbarButton* frmMain::addToolbarButton(const QString& name, const QString& caption, int left) {
+ToolbarButton* frmMain::addToolbarButton(const QString& name, const QString& caption, int left,
+                                         void (frmMain::*command)()) {
     auto* button = new ToolbarButton(caption, this);
     button->setObjectName(name);
     button->setGeometry(twipsRect(left, 0, buttonWidth, buttonHeight));
+    connect(button, &QPushButton::clicked, this, command);
     return button;
 }
 
@@ -108,18 +110,24 @@ void frmMain::createControls() {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/vexotodo.png")));
 
-    cmdAdd_ = addToolbarButton(QStringLiteral("cmdAdd"), QStringLiteral("Add Task"), 0);
+    cmdAdd_ = addToolbarButton(QStringLiteral("cmdAdd"), QStringLiteral("Add Task"), 0, &frmMain::addTask);
     cmdAdd_->setPicture(QPixmap(QStringLiteral(":/icons/add.png")));
-    cmdNew_ = addToolbarButton(QStringLiteral("cmdNew"), QStringLiteral("New List"), 960);
-    cmdLoadXML_ = addToolbarButton(QStringLiteral("cmdLoadXML"), QStringLiteral("Open List"), 1920);
-    cmdSaveXML_ = addToolbarButton(QStringLiteral("cmdSaveXML"), QStringLiteral("Save List"), 2880);
-    cmdCategories_ =
-        addToolbarButton(QStringLiteral("cmdCategories"), QStringLiteral("Edit Categories"), 3840);
-    cmdFilter_ = addToolbarButton(QStringLiteral("cmdFilter"), QStringLiteral("Filter"), 4800);
-    cmdSort_ = addToolbarButton(QStringLiteral("cmdSort"), QStringLiteral("Sort"), 5760);
-    cmdExport_ = addToolbarButton(QStringLiteral("cmdExport"), QStringLiteral("Export"), 6720);
-    cmdAbout_ = addToolbarButton(QStringLiteral("cmdAbout"), QStringLiteral("About"), 7680);
-    cmdExit_ = addToolbarButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), 8640);
+    cmdNew_ = addToolbarButton(QStringLiteral("cmdNew"), QStringLiteral("New List"), 960, &frmMain::newList);
+    cmdLoadXML_ =
+        addToolbarButton(QStringLiteral("cmdLoadXML"), QStringLiteral("Open List"), 1920, &frmMain::openList);
+    cmdSaveXML_ =
+        addToolbarButton(QStringLiteral("cmdSaveXML"), QStringLiteral("Save List"), 2880, &frmMain::saveList);
+    cmdCategories_ = addToolbarButton(QStringLiteral("cmdCategories"), QStringLiteral("Edit Categories"),
+                                      3840, &frmMain::showCategories);
+    cmdFilter_ =
+        addToolbarButton(QStringLiteral("cmdFilter"), QStringLiteral("Filter"), 4800, &frmMain::showFilter);
+    cmdSort_ = addToolbarButton(QStringLiteral("cmdSort"), QStringLiteral("Sort"), 5760, &frmMain::showSort);
+    cmdExport_ =
+        addToolbarButton(QStringLiteral("cmdExport"), QStringLiteral("Export"), 6720, &frmMain::showExport);
+    cmdAbout_ =
+        addToolbarButton(QStringLiteral("cmdAbout"), QStringLiteral("About"), 7680, &frmMain::showAbout);
+    cmdExit_ =
+        addToolbarButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), 8640, &frmMain::exitProgram);
     cmdExit_->setPicture(QPixmap(QStringLiteral(":/icons/exit.png")));
     filterBackColor_ = fromQColor(cmdFilter_->palette().color(QPalette::Button));
 
@@ -153,16 +161,6 @@ void frmMain::createControls() {
 }
 
 void frmMain::connectControls() {
-    connect(cmdAdd_, &QPushButton::clicked, this, &frmMain::addTask);
-    connect(cmdNew_, &QPushButton::clicked, this, &frmMain::newList);
-    connect(cmdLoadXML_, &QPushButton::clicked, this, &frmMain::openList);
-    connect(cmdSaveXML_, &QPushButton::clicked, this, &frmMain::saveList);
-    connect(cmdCategories_, &QPushButton::clicked, this, &frmMain::showCategories);
-    connect(cmdFilter_, &QPushButton::clicked, this, &frmMain::showFilter);
-    connect(cmdSort_, &QPushButton::clicked, this, &frmMain::showSort);
-    connect(cmdExport_, &QPushButton::clicked, this, &frmMain::showExport);
-    connect(cmdAbout_, &QPushButton::clicked, this, &frmMain::showAbout);
-    connect(cmdExit_, &QPushButton::clicked, this, &frmMain::exitProgram);
     connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
     connect(recoveryTimer_, &QTimer::timeout, this, &frmMain::writeRecoveryCopy);
@@ -208,10 +206,7 @@ void frmMain::loadClassDescriptions() {
 }
 
 void frmMain::activateControls(bool b) {
-    for (QPushButton* button :
-         {static_cast<QPushButton*>(cmdFilter_), static_cast<QPushButton*>(cmdSaveXML_),
-          static_cast<QPushButton*>(cmdSort_), static_cast<QPushButton*>(cmdAdd_),
-          static_cast<QPushButton*>(cmdCategories_), static_cast<QPushButton*>(cmdExport_)}) {
+    for (ToolbarButton* button : {cmdFilter_, cmdSaveXML_, cmdSort_, cmdAdd_, cmdCategories_, cmdExport_}) {
         button->setEnabled(b);
     }
 }

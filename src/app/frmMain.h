@@ -86,7 +86,9 @@ protected:
 private:
     // Construction and start-up.
     void createControls();
-    ToolbarButton* addToolbarButton(const QString& name, const QString& caption, int left);
+    // A toolbar button at its designed place that runs the command when clicked.
+    ToolbarButton* addToolbarButton(const QString& name, const QString& caption, int left,
+                                    void (frmMain::*command)());
     void connectControls();
     void addShortcut(const QKeySequence& keys, QPushButton* button);
     void load();

@@ -4,7 +4,7 @@ namespace vexo {
 
 class vTodoEntry;
 
-// What a task entry asks of the window that holds it.
+// What a task entry asks of the board that holds it.
 class EntryHost {
 public:
     virtual ~EntryHost() = default;

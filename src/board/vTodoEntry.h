@@ -36,7 +36,7 @@ public:
     Q_DISABLE_COPY_MOVE(vTodoEntry)
 
     // The entry's Load: class A, empty text (laid out and marked as a change), "Not specified".
-    // The window stores the entry first, so that the layout this triggers finds it.
+    // The board stores the entry first, so that the layout this triggers finds it.
     void load();
 
     void setHeight(int h);

@@ -8,7 +8,8 @@ namespace vexo {
 
 class Clock;
 
-// What the board build does to the board, step by step; the main window implements it.
+// What the board build does to the board, step by step; TaskBoard implements it (and
+// HeadlessBoard, the same build without widgets).
 class BoardBuildTarget {
 public:
     virtual ~BoardBuildTarget() = default;
