@@ -21,6 +21,11 @@ QString textOf(xml::ChildTextReader& fields, Field field) {
     return QString::fromUtf8(text.data(), text.size());
 }
 
+// The text of a child, or an empty one when the task has no such child.
+QByteArrayView storedText(xml::ChildTextReader& fields, Field field) {
+    return fields.has(field) ? fields.requireText(field) : QByteArrayView();
+}
+
 void stamp(const xml::Node& task, const xml::Document& listDOM, const Clock& clock, int counter) {
     const QDate date = clock.currentDate();
     const QTime time = clock.currentTime();
@@ -68,9 +73,10 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
             throw xml::XmlError(QStringLiteral("TASKS holds a node that is not a task element."));
         }
         const xml::Node element = listDOM.handle(task);
-        // Before the stamp, so that a derived identifier depends on the file alone.
-        identities.assign(element, ++number);
         fields.read(task);
+        // Before the stamp, so that a derived identifier depends on the file alone.
+        identities.assign(element, ++number, storedText(fields, CreationDate),
+                          storedText(fields, Description));
         if (!fields.has(CreationDate)) {
             stamp(element, listDOM, clock, ++stampCounter);
         }

@@ -1,7 +1,5 @@
 #include "document/TaskIdentity.h"
 
-#include "document/TaskListDocument.h"
-
 #include <QUuid>
 
 namespace vexo::TaskIdentity {
@@ -15,14 +13,9 @@ QString withPrefix(const QUuid& uuid) {
     return prefix + uuid.toString(QUuid::WithoutBraces);
 }
 
-QString childText(const xml::Node& task, const QString& name) {
-    const xml::Node child = task.selectSingleNode(name);
-    return child ? child.text() : QString();
-}
-
-QString derivedIdentifier(const xml::Node& task, int number, int attempt) {
-    const QString name = QString::number(number) + u'\n' + QString::number(attempt) + u'\n' +
-                         childText(task, tags::creationDate) + u'\n' + childText(task, tags::description);
+QString derivedIdentifier(int number, int attempt, QByteArrayView creationDate, QByteArrayView description) {
+    QByteArray name = QByteArray::number(number) + '\n' + QByteArray::number(attempt) + '\n';
+    name.append(creationDate).append('\n').append(description);
     return withPrefix(QUuid::createUuidV5(derivedNamespace, name));
 }
 
@@ -32,7 +25,8 @@ QString newIdentifier() {
     return withPrefix(QUuid::createUuid());
 }
 
-void Assigner::assign(const xml::Node& task, int number) {
+void Assigner::assign(const xml::Node& task, int number, QByteArrayView creationDate,
+                      QByteArrayView description) {
     const QString stored = task.attribute(attribute).value_or(QString());
     if (!stored.isEmpty() && !taken_.contains(stored)) {
         taken_.insert(stored);
@@ -40,7 +34,7 @@ void Assigner::assign(const xml::Node& task, int number) {
     }
     QString identifier;
     for (int attempt = 0; identifier.isEmpty() || taken_.contains(identifier); ++attempt) {
-        identifier = derivedIdentifier(task, number, attempt);
+        identifier = derivedIdentifier(number, attempt, creationDate, description);
     }
     task.setAttribute(attribute, identifier);
     taken_.insert(identifier);

@@ -2,6 +2,7 @@
 
 #include "platform/XmlDocument.h"
 
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
 
@@ -26,9 +27,10 @@ class Assigner {
 public:
     // number: the task's position among all tasks (1 for the first). A task without an
     // identifier, with an empty one or with one an earlier task has, gets one derived from
-    // that position and its stored creation stamp and description: the same file always gets
+    // that position and its stored creation stamp and description (their UTF-8 texts, empty
+    // when missing; the walk that calls this has read them already): the same file always gets
     // the same identifiers, also where the list file is never written.
-    void assign(const xml::Node& task, int number);
+    void assign(const xml::Node& task, int number, QByteArrayView creationDate, QByteArrayView description);
 
 private:
     QSet<QString> taken_;
