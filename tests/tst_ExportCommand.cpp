@@ -305,6 +305,21 @@ LoadedList afterExportLoad(const QString& path, const Clock& clock) {
     return {listDOM.serialize(), {}};
 }
 
+// The list file is never written, so only a format that names its tasks needs identifiers for
+// the tasks that have none.
+TEST_F(ExportCommandTest, OnlyAFormatThatNamesTasksGivesThemIdentifiers) {
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(3)));
+    for (const ExportCommand::Identities identities :
+         {ExportCommand::Identities::Assign, ExportCommand::Identities::Skip}) {
+        xml::Document listDOM;
+        CategoryTable categories;
+        test::ScriptedMessageBoxService messages;
+        ASSERT_TRUE(ExportCommand::loadList(list, listDOM, t.clock, categories, messages, identities));
+        EXPECT_EQ(listDOM.serialize().count("UID=\""),
+                  identities == ExportCommand::Identities::Assign ? 3 : 0);
+    }
+}
+
 TEST_F(ExportCommandTest, RemovesTheDeletedTasksAsTheTickPassesDoOnRandomLists) {
     std::mt19937 random(12);
     const RandomListShape shapes[] = {

@@ -11,7 +11,8 @@ class CategoryTable;
 // program's housekeeping removes at once.
 class HeadlessBoard : public BoardBuildTarget {
 public:
-    explicit HeadlessBoard(CategoryTable& categories) : categories_(categories) {}
+    explicit HeadlessBoard(CategoryTable& categories, bool assignsIdentities = true)
+        : categories_(categories), assignsIdentities_(assignsIdentities) {}
 
     void bindDocument(const xml::Document& listDOM) override;
     void clearBoard() override;
@@ -24,6 +25,7 @@ public:
     void setAsNotChanged() override {}
     void setHiddenTasksMet(bool) override {}
     void showNoTasks() override {}
+    bool assignsIdentities() const override { return assignsIdentities_; }
 
     bool deletedTaskShown() const { return deletedTaskShown_; }
 
@@ -32,6 +34,7 @@ protected:
 
 private:
     CategoryTable& categories_;
+    bool assignsIdentities_;
     int entryCount_ = 0;
     bool deletedTaskShown_ = false;
 };

@@ -75,8 +75,11 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
         const xml::Node element = listDOM.handle(task);
         fields.read(task);
         // Before the stamp, so that a derived identifier depends on the file alone.
-        identities.assign(element, ++number, storedText(fields, CreationDate),
-                          storedText(fields, Description));
+        ++number;
+        if (target.assignsIdentities()) {
+            identities.assign(element, number, storedText(fields, CreationDate),
+                              storedText(fields, Description));
+        }
         if (!fields.has(CreationDate)) {
             stamp(element, listDOM, clock, ++stampCounter);
         }

@@ -30,6 +30,9 @@ public:
     virtual void setHiddenTasksMet(bool hidden) = 0;
     // TASKS has no child at all.
     virtual void showNoTasks() = 0;
+    // Whether the walk gives tasks without an identifier one; a reader that never saves the list
+    // nor shows the identifiers may do without.
+    virtual bool assignsIdentities() const { return true; }
 };
 
 // The walk of the board build over listDOM: checks the structure, gives tasks without an

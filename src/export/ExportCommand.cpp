@@ -136,11 +136,11 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
 } // namespace
 
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
-              MessageBoxService& messages) {
+              MessageBoxService& messages, Identities identities) {
     if (!listDOM.load(path)) {
         messages.showError(loadFailureText(path, listDOM));
     }
-    HeadlessBoard board(categories);
+    HeadlessBoard board(categories, identities == Identities::Assign);
     return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
         walkBoardBuild(listDOM, clock, board);
         if (board.deletedTaskShown()) {
@@ -221,7 +221,9 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
     StreamMessages messages(err);
     CategoryTable categories;
     xml::Document listDOM;
-    if (!loadList(parsed.list, listDOM, clock, categories, messages)) {
+    const Identities identities =
+        findExportFormat(parsed.format)->namesTasks ? Identities::Assign : Identities::Skip;
+    if (!loadList(parsed.list, listDOM, clock, categories, messages, identities)) {
         return exitFailure;
     }
     if (isCollectionUrl(parsed.output)) {

@@ -23,9 +23,11 @@ inline constexpr int exitUsage = 2;
 
 // Reads the list as the program leaves it after Open List and the housekeeping ticks that
 // follow (stamps added, the shown DELETE tasks removed); failures go to messages with the
-// program's texts. False when the load or a board build failed.
+// program's texts. False when the load or a board build failed. Without identities, tasks that
+// have none get none (the list is never written, and only some formats name tasks).
+enum class Identities { Assign, Skip };
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
-              MessageBoxService& messages);
+              MessageBoxService& messages, Identities identities = Identities::Assign);
 
 // arguments as the program receives them, without the program name.
 int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err);

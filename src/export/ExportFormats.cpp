@@ -27,13 +27,14 @@ bool writeIcal(const xml::Document& exportDOM, const QString& targetPath, const 
 }
 
 constexpr std::array<ExportFormat, exportFormatCount> formats{{
-    {u"Text File", u"txt", u"text", u"Text-Export-Error: ", &writeText},
-    {u"HTML File", u"html", u"html", u"HTML-Export-Error: ", &writeHtml},
-    {u"Mozilla Calendar File", u"ics", u"ics", u"ICS-Export-Error: ", &writeIcs},
+    {u"Text File", u"txt", u"text", u"Text-Export-Error: ", false, &writeText},
+    {u"HTML File", u"html", u"html", u"HTML-Export-Error: ", false, &writeHtml},
+    {u"Mozilla Calendar File", u"ics", u"ics", u"ICS-Export-Error: ", false, &writeIcs},
 }};
 
 // vexotodo-export's own: the Export dialog offers the three above.
-constexpr ExportFormat icalFormat{u"iCalendar File", u"ics", u"ical", u"ICAL-Export-Error: ", &writeIcal};
+constexpr ExportFormat icalFormat{u"iCalendar File",      u"ics", u"ical",
+                                  u"ICAL-Export-Error: ", true,   &writeIcal};
 
 } // namespace
 

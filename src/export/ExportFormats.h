@@ -29,6 +29,9 @@ struct ExportFormat {
     QStringView extension;
     QStringView commandName;
     QStringView errorPrefix;
+    // Whether the file names each task by its stored identifier (a reader that gets the same
+    // task again updates it instead of adding it).
+    bool namesTasks;
     bool (*write)(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources);
 };
 
