@@ -414,28 +414,36 @@ private:
     bool isEffective_ = false;
 };
 
+// The disk fills up at the first write of a small export, and half way through a large one,
+// whose first megabyte has reached the temporary file already.
 TEST_F(ExportCommandTest, AFullDiskKeepsTheEarlierExportWholeAndTellsTheSystemsReason) {
-    const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(300)));
+    const struct {
+        int tasks;
+        rlim_t limit;
+    } disks[] = {{300, 4096}, {60000, 5 << 18}};
     const QByteArray earlier = QByteArray(1000, 'e') + "\r\n";
     const char* const prefixes[] = {"Text-Export-Error: ", "HTML-Export-Error: ", "ICS-Export-Error: "};
-    for (int type = 0; type < 3; ++type) {
-        SCOPED_TRACE(formats[type]);
-        const QString target = test::writeFile(t.path("earlier"), earlier);
-        const QStringList entriesBefore = QDir(t.dir()).entryList(QDir::Files | QDir::Hidden);
-        CommandResult result;
-        {
-            const FileSizeLimit limit(4096);
-            ASSERT_TRUE(limit.isEffective());
-            result = runCommand({list, "--format", formats[type], "--output", target});
+    for (const auto& disk : disks) {
+        const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::shownTasks(disk.tasks)));
+        for (int type = 0; type < 3; ++type) {
+            SCOPED_TRACE(std::string(formats[type]) + " with " + std::to_string(disk.tasks) + " tasks");
+            const QString target = test::writeFile(t.path("earlier"), earlier);
+            const QStringList entriesBefore = QDir(t.dir()).entryList(QDir::Files | QDir::Hidden);
+            CommandResult result;
+            {
+                const FileSizeLimit limit(disk.limit);
+                ASSERT_TRUE(limit.isEffective());
+                result = runCommand({list, "--format", formats[type], "--output", target});
+            }
+            EXPECT_EQ(result.status, ExportCommand::exitFailure);
+            EXPECT_NE(result.err.find(std::string(prefixes[type]) + "The file " + target.toStdString() +
+                                      " cannot be written: " + std::strerror(EFBIG)),
+                      std::string::npos)
+                << result.err;
+            EXPECT_EQ(readFile(target), earlier);
+            EXPECT_EQ(QDir(t.dir()).entryList(QDir::Files | QDir::Hidden), entriesBefore)
+                << "no temporary file is left";
         }
-        EXPECT_EQ(result.status, ExportCommand::exitFailure);
-        EXPECT_NE(result.err.find(std::string(prefixes[type]) + "The file " + target.toStdString() +
-                                  " cannot be written: " + std::strerror(EFBIG)),
-                  std::string::npos)
-            << result.err;
-        EXPECT_EQ(readFile(target), earlier);
-        EXPECT_EQ(QDir(t.dir()).entryList(QDir::Files | QDir::Hidden), entriesBefore)
-            << "no temporary file is left";
     }
 }
 

@@ -64,15 +64,15 @@ void syncFolder(const QString& path) {
 
 // A short write (a disk that fills up on the way) tells its reason only at the next write, so
 // files are opened unbuffered: a buffer would meet the short write in flush(), without a reason.
-bool writeAll(QFileDevice& file, const QByteArray& bytes) {
+bool writeAll(QFileDevice& file, QByteArrayView bytes) {
     for (qint64 written = 0; written < bytes.size();) {
-        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        const qint64 count = file.write(bytes.data() + written, bytes.size() - written);
         if (count <= 0) {
             return false;
         }
         written += count;
     }
-    return file.flush();
+    return true;
 }
 
 // A device or a pipe holds no old contents to keep, and a rename would put a plain file in its
@@ -81,11 +81,23 @@ bool isSpecialFile(const QFileInfo& info) {
     return info.exists() && !info.isFile() && !info.isDir();
 }
 
-void writeInPlace(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(file, bytes)) {
-        fail(path, file.errorString());
+std::unique_ptr<QFileDevice> openTarget(const QString& path) {
+    const QFileInfo target(path);
+    if (target.isDir()) {
+        fail(path, QStringLiteral("it is a folder."));
     }
+    std::unique_ptr<QFileDevice> file;
+    if (isSpecialFile(target)) {
+        file = std::make_unique<QFile>(path);
+    } else {
+        auto saveFile = std::make_unique<QSaveFile>(path);
+        saveFile->setDirectWriteFallback(false);
+        file = std::move(saveFile);
+    }
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        fail(path, file->errorString());
+    }
+    return file;
 }
 
 } // namespace
@@ -98,40 +110,48 @@ DiskFlushOverride::~DiskFlushOverride() {
     overriddenFlush = previous_;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    const QFileInfo target(path);
-    if (target.isDir()) {
-        fail(path, QStringLiteral("it is a folder."));
+AtomicFileWriter::AtomicFileWriter(const QString& path) : path_(path), file_(openTarget(path)) {}
+
+// A QSaveFile gone without a commit removes its temporary file.
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::write(QByteArrayView bytes) {
+    if (!writeAll(*file_, bytes)) {
+        const QString reason = file_->errorString();
+        if (auto* saveFile = qobject_cast<QSaveFile*>(file_.get())) {
+            saveFile->cancelWriting();
+        }
+        fail(path_, reason);
     }
-    if (isSpecialFile(target)) {
-        writeInPlace(path, bytes);
+}
+
+void AtomicFileWriter::commit() {
+    auto* saveFile = qobject_cast<QSaveFile*>(file_.get());
+    if (saveFile == nullptr) {
+        file_->close();
         return;
     }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        fail(path, file.errorString());
-    }
-    if (!writeAll(file, bytes)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(path, reason);
-    }
 #ifdef Q_OS_UNIX
-    keepOwnership(file.handle(), path);
+    keepOwnership(saveFile->handle(), path_);
     // Qt ignores sync errors; a file that did not reach the disk is no saved file.
-    if (flushFile(file.handle()) != 0) {
+    if (flushFile(saveFile->handle()) != 0) {
         const int error = errno;
-        file.cancelWriting();
-        fail(path, systemReason(error));
+        saveFile->cancelWriting();
+        fail(path_, systemReason(error));
     }
 #endif
-    if (!file.commit()) {
-        fail(path, file.errorString());
+    if (!saveFile->commit()) {
+        fail(path_, saveFile->errorString());
     }
 #ifdef Q_OS_UNIX
-    syncFolder(path);
+    syncFolder(path_);
 #endif
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    AtomicFileWriter file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 } // namespace vexo

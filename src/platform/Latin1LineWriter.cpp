@@ -64,8 +64,23 @@ Latin1LineWriter::Latin1LineWriter(QString path, Unmappable unmappable)
     : path_(std::move(path)), buffer_(initialBufferSize), unmappable_(unmappable) {}
 
 char* Latin1LineWriter::grow(std::size_t n) {
-    buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
+    if (buffer_.size() >= flushSize) {
+        writeBuffer();
+    }
+    if (used_ + n > buffer_.size()) {
+        buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
+    }
     return buffer_.data() + used_;
+}
+
+// The file is opened with the first piece, so that a writer that fails before it leaves no
+// temporary file.
+void Latin1LineWriter::writeBuffer() {
+    if (!file_) {
+        file_.emplace(path_);
+    }
+    file_->write(QByteArrayView(buffer_.data(), static_cast<qsizetype>(used_)));
+    used_ = 0;
 }
 
 void Latin1LineWriter::writeLine(QStringView line) {
@@ -129,7 +144,9 @@ char* Latin1LineWriter::appendUnmappable(char* out, char32_t codePoint) const {
 }
 
 void Latin1LineWriter::close() {
-    writeFileAtomically(path_, QByteArray::fromRawData(buffer_.data(), static_cast<qsizetype>(used_)));
+    writeBuffer();
+    file_->commit();
+    file_.reset();
 }
 
 } // namespace vexo

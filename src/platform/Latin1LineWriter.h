@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vexo {
@@ -11,9 +14,9 @@ namespace vexo {
 // Writes single-byte (ISO-8859-1) text line by line, each line ending with CR LF, into a file
 // that it creates or replaces. Characters outside ISO-8859-1 become one '?' each, or numeric
 // character references (&#8364;) for a page that can hold them.
-// The lines are kept in memory and reach the file at close(), as a list is saved (a temporary
-// file beside it, then a rename): a writer that fails or is never closed leaves an older file
-// as it was. Failures throw FileError.
+// The lines go into a temporary file beside the target, which close() renames over it, as a
+// list is saved: a writer that fails or is never closed leaves an older file as it was.
+// Failures throw FileError.
 class Latin1LineWriter {
 public:
     enum class Unmappable { QuestionMark, CharacterReference };
@@ -48,15 +51,19 @@ public:
     void close();
 
 private:
-    // Small files (the build stamp) need no more; large ones grow the buffer.
+    // Small files (the build stamp) need no more; large ones grow the buffer up to the size at
+    // which it goes to the file.
     static constexpr std::size_t initialBufferSize = 1 << 14;
+    static constexpr std::size_t flushSize = 1 << 20;
 
     // Room for n more bytes at the end of the buffer.
     char* space(std::size_t n) { return used_ + n <= buffer_.size() ? buffer_.data() + used_ : grow(n); }
     char* grow(std::size_t n);
     char* appendUnmappable(char* out, char32_t codePoint) const;
+    void writeBuffer();
 
     QString path_;
+    std::optional<AtomicFileWriter> file_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     Unmappable unmappable_;
