@@ -85,6 +85,8 @@ cmp -s "$list" "$work/list-before.xml" || x11_fail "restoring wrote the list fil
 click "$window" "${save_list[@]}"
 for _ in $(seq 50); do grep -qs "$typed" "$list" && break; sleep 0.1; done
 grep -qs "$typed" "$list" || x11_fail "Save did not write the recovered text"
+# The copy goes once the save has finished, a moment after the list file holds the text.
+for _ in $(seq 50); do [ -e "$recovery" ] || break; sleep 0.1; done
 [ ! -e "$recovery" ] || x11_fail "the recovery copy is still there after Save"
 x11_close_and_wait "$window"
 echo "recovery: Yes brought the typed text back to the board and Save wrote it"
