@@ -1,6 +1,7 @@
 #include "document/TaskIdentity.h"
 
 #include <QUuid>
+#include <charconv>
 
 namespace vexo::TaskIdentity {
 
@@ -13,9 +14,21 @@ QString withPrefix(const QUuid& uuid) {
     return prefix + uuid.toString(QUuid::WithoutBraces);
 }
 
+void appendNumber(QByteArray& bytes, int value) {
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    bytes.append(digits, end - digits);
+}
+
 QString derivedIdentifier(int number, int attempt, QByteArrayView creationDate, QByteArrayView description) {
-    QByteArray name = QByteArray::number(number) + '\n' + QByteArray::number(attempt) + '\n';
-    name.append(creationDate).append('\n').append(description);
+    // Built in one buffer: this runs for every task of a list saved without identifiers.
+    QByteArray name;
+    const qsizetype numbersAndBreaks = 2 * 11 + 3;
+    name.reserve(numbersAndBreaks + creationDate.size() + description.size());
+    appendNumber(name, number);
+    name.append('\n');
+    appendNumber(name, attempt);
+    name.append('\n').append(creationDate).append('\n').append(description);
     return withPrefix(QUuid::createUuidV5(derivedNamespace, name));
 }
 
@@ -28,16 +41,22 @@ QString newIdentifier() {
 void Assigner::assign(const xml::Node& task, int number, QByteArrayView creationDate,
                       QByteArrayView description) {
     const QString stored = task.attribute(attribute).value_or(QString());
-    if (!stored.isEmpty() && !taken_.contains(stored)) {
-        taken_.insert(stored);
+    if (!stored.isEmpty() && take(stored)) {
         return;
     }
-    QString identifier;
-    for (int attempt = 0; identifier.isEmpty() || taken_.contains(identifier); ++attempt) {
-        identifier = derivedIdentifier(number, attempt, creationDate, description);
+    for (int attempt = 0;; ++attempt) {
+        const QString identifier = derivedIdentifier(number, attempt, creationDate, description);
+        if (take(identifier)) {
+            task.setAttribute(attribute, identifier);
+            return;
+        }
     }
-    task.setAttribute(attribute, identifier);
+}
+
+bool Assigner::take(const QString& identifier) {
+    const qsizetype before = taken_.size();
     taken_.insert(identifier);
+    return taken_.size() != before;
 }
 
 } // namespace vexo::TaskIdentity

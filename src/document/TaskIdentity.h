@@ -33,6 +33,9 @@ public:
     void assign(const xml::Node& task, int number, QByteArrayView creationDate, QByteArrayView description);
 
 private:
+    // Adds the identifier unless an earlier task has it (one lookup); whether it was added.
+    bool take(const QString& identifier);
+
     QSet<QString> taken_;
 };
 
