@@ -49,7 +49,6 @@ constexpr int startWidth = 10575, startHeight = 8865;
 constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
-constexpr int recoveryDelay = 2000;
 constexpr int ctrlAlone = 2;
 
 // The control that had the focus when a dialog opened gets it back once the dialog has closed
@@ -83,7 +82,8 @@ QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& tool
 
 } // namespace
 
-frmMain::frmMain(AppContext& context) : context_(context) {
+frmMain::frmMain(AppContext& context)
+    : context_(context), recovery_(*this, context.recovery, context.messages, context.clock, this) {
     createControls();
     connectControls();
     load();
@@ -149,10 +149,6 @@ void frmMain::createControls() {
     mainTimer_ = new QTimer(this);
     mainTimer_->setObjectName(QStringLiteral("mainTimer"));
     mainTimer_->setInterval(100);
-    recoveryTimer_ = new QTimer(this);
-    recoveryTimer_->setObjectName(QStringLiteral("recoveryTimer"));
-    recoveryTimer_->setInterval(recoveryDelay);
-    recoveryTimer_->setSingleShot(true);
 
     resize(toPixels(startWidth), toPixels(startHeight));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -163,7 +159,6 @@ void frmMain::createControls() {
 void frmMain::connectControls() {
     connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
-    connect(recoveryTimer_, &QTimer::timeout, this, &frmMain::writeRecoveryCopy);
     // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
@@ -281,10 +276,7 @@ void frmMain::onTitleChanged(const QString& text) {
 
 void frmMain::listChanged() {
     listIsChanged_ = true;
-    // The copy is written later, never on the keystroke's own path, and at most every 2 s.
-    if (!recoveryTimer_->isActive()) {
-        recoveryTimer_->start();
-    }
+    recovery_.listChanged();
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift) {
@@ -395,9 +387,8 @@ std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const Q
     if (chosen.cancelled) {
         return std::nullopt;
     }
-    if (mode == FileDialogMode::Save && QFileInfo(chosen.fileName).suffix().isEmpty()) {
-        chosen.fileName += u'.' + listFileSuffix;
-        chosen.fileTitle += u'.' + listFileSuffix;
+    if (mode == FileDialogMode::Save) {
+        chosen.addSuffixIfNone(listFileSuffix);
     }
     return chosen;
 }
@@ -449,8 +440,7 @@ void frmMain::openChosenList(const FileDialogResult& chosen) {
 void frmMain::openListOrItsCopy(const QString& path) {
     // While the question is open, no copy is written for the list being replaced.
     const BusyScope busy(busy_);
-    const std::optional<RecoveryCopy> copy = context_.recovery.pendingCopyFor(path);
-    if (!copy || offerCopy(*copy) != CopyOffer::Restored) {
+    if (!recovery_.offerFor(path)) {
         loadListFile(path);
     }
 }
@@ -461,7 +451,7 @@ void frmMain::saveList() {
         // A failed write keeps the list marked as changed, and its recovery copy.
         if (saveListFile(currentFilePath_)) {
             listIsChanged_ = false;
-            removeRecoveryCopy(savedFrom);
+            recovery_.remove(savedFrom);
         }
         return;
     }
@@ -475,7 +465,7 @@ void frmMain::saveList() {
     if (!saveListFile(chosen->fileName)) {
         return;
     }
-    removeRecoveryCopy(savedFrom);
+    recovery_.remove(savedFrom);
     currentFilePath_ = chosen->fileName;
     loadListFile(currentFilePath_);
     rememberFolder(*chosen);
@@ -645,49 +635,6 @@ void frmMain::setFilterBackColor(std::int32_t color) {
 // ---------------------------------------------------------------------------------------------
 // Recovery copies
 
-void frmMain::writeRecoveryCopy() {
-    // A load or a build is running (its nested loop is open): the document is not ready yet.
-    if (busy_ > 0 || board_->isBusy()) {
-        recoveryTimer_->start();
-        return;
-    }
-    if (!listIsChanged_ || !listDOM_ || currentFilePath_.isEmpty()) {
-        return;
-    }
-    const std::optional<QString> failure =
-        failureOf([&] { context_.recovery.write(currentFilePath_, *listDOM_); });
-    if (failure && !recoveryFailureShown_) {
-        context_.messages.showError(QStringLiteral("XML-Write-Error: ") + *failure);
-    }
-    recoveryFailureShown_ = failure.has_value();
-}
-
-void frmMain::offerRecoveryCopy() {
-    if (listDOM_) {
-        return;
-    }
-    // One question at most; copies that cannot be read are reported on the way.
-    for (const RecoveryCopy& copy : context_.recovery.pendingCopies()) {
-        if (offerCopy(copy) != CopyOffer::Unreadable) {
-            return;
-        }
-    }
-}
-
-frmMain::CopyOffer frmMain::offerCopy(const RecoveryCopy& copy) {
-    xml::Document recovered;
-    if (!runReported(QStringLiteral("XML-Read-Error: "), context_.messages,
-                     [&] { recovered = context_.recovery.read(copy); })) {
-        return CopyOffer::Unreadable;
-    }
-    if (!context_.messages.askYesNo(restoreQuestion(copy, context_.clock), QStringLiteral("Restore"))) {
-        removeRecoveryCopy(copy.listPath);
-        return CopyOffer::Declined;
-    }
-    showRecoveredList(copy.listPath, recovered);
-    return CopyOffer::Restored;
-}
-
 void frmMain::showRecoveredList(const QString& listPath, const xml::Document& recovered) {
     const BusyScope busy(busy_);
     listDOM_ = recovered;
@@ -697,22 +644,8 @@ void frmMain::showRecoveredList(const QString& listPath, const xml::Document& re
 }
 
 void frmMain::discardRecoveryCopy() {
-    recoveryTimer_->stop();
-    // After a failed save the copy is the only record of the changes: it stays, brought up to date.
-    if (listIsChanged_ && !changesDeclined_) {
-        writeRecoveryCopy();
-    } else {
-        removeRecoveryCopy(currentFilePath_);
-    }
+    recovery_.discard(listIsChanged_ && !changesDeclined_);
     changesDeclined_ = false;
-}
-
-void frmMain::removeRecoveryCopy(const QString& listPath) {
-    if (listPath.isEmpty()) {
-        return;
-    }
-    runReported(QStringLiteral("XML-Write-Error: "), context_.messages,
-                [&] { context_.recovery.remove(listPath); });
 }
 
 } // namespace vexo

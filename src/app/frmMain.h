@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/RecoveryCopies.h"
 #include "board/BoardHost.h"
 #include "board/Housekeeping.h"
 #include "board/TaskBoard.h"
 #include "board/mdMausRad.h"
-#include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
 #include "platform/FileDialogService.h"
 #include "platform/XmlDocument.h"
@@ -28,7 +28,7 @@ class vTodoEntry;
 
 // The main window: toolbar, list title and path, the task board and the one open task list
 // document. Everything about the list starts here; the board itself is a TaskBoard.
-class frmMain : public QWidget, private BoardHost {
+class frmMain : public QWidget, private BoardHost, private RecoveryHost {
     Q_OBJECT
 public:
     // Builds the window and runs its Load: no list open, list commands disabled.
@@ -55,17 +55,17 @@ public:
     // One tick of mainTimer (the timer calls it every 100 ms; tests call it by hand).
     void onMainTimerTick();
     // Writes the recovery copy of unsaved changes; recoveryTimer runs it about 2 s after a change.
-    void writeRecoveryCopy();
+    void writeRecoveryCopy() { recovery_.write(); }
     // At start-up with no list open: offers the newest recovery copy that a crash left behind.
-    void offerRecoveryCopy();
+    void offerRecoveryCopy() { recovery_.offerAny(); }
 
-    const std::optional<xml::Document>& listDOM() const { return listDOM_; }
+    const std::optional<xml::Document>& listDOM() const override { return listDOM_; }
     TaskBoard& board() const { return *board_; }
     int entryCount() const { return board_->entryCount(); }
     // The entry in position k, 1 to entryCount.
     vTodoEntry& entry(int k) const { return board_->entry(k); }
-    bool listIsChanged() const { return listIsChanged_; }
-    QString currentFilePath() const { return currentFilePath_; }
+    bool listIsChanged() const override { return listIsChanged_; }
+    QString currentFilePath() const override { return currentFilePath_; }
     bool filterSignalPending() const { return filterSignalPending_; }
     bool deletedTaskPending() const { return deletedTaskPending_; }
     vTodoEntry* popupEntry() const { return board_->popupEntry(); }
@@ -129,11 +129,9 @@ private:
     void setFilterBackColor(std::int32_t color);
 
     // Recovery copies.
-    enum class CopyOffer { Unreadable, Declined, Restored };
-    CopyOffer offerCopy(const RecoveryCopy& copy);
-    void showRecoveredList(const QString& listPath, const xml::Document& recovered);
+    bool isLoadingList() const override { return busy_ > 0 || board_->isBusy(); }
+    void showRecoveredList(const QString& listPath, const xml::Document& recovered) override;
     void discardRecoveryCopy();
-    void removeRecoveryCopy(const QString& listPath);
 
     AppContext& context_;
 
@@ -151,7 +149,6 @@ private:
     QLineEdit* txtFilePath_ = nullptr;
     std::unique_ptr<TaskBoard> board_;
     QTimer* mainTimer_ = nullptr;
-    QTimer* recoveryTimer_ = nullptr;
     mdMausRad wheel_;
 
     // The window's state.
@@ -172,11 +169,10 @@ private:
     bool unloaded_ = false;
     // The last save-first prompt was answered No: the list's changes are to be dropped.
     bool changesDeclined_ = false;
-    // A failed recovery write is reported once, not every 2 s.
-    bool recoveryFailureShown_ = false;
 
     std::unique_ptr<frmFilter> filterDialog_;
     std::unique_ptr<frmSort> sortDialog_;
+    RecoveryCopies recovery_;
 };
 
 } // namespace vexo

@@ -11,4 +11,11 @@ QString FileDialogResult::folder() const {
     return QFileInfo(fileName).absolutePath() + u'/';
 }
 
+void FileDialogResult::addSuffixIfNone(const QString& suffix) {
+    if (QFileInfo(fileName).suffix().isEmpty()) {
+        fileName += u'.' + suffix;
+        fileTitle += u'.' + suffix;
+    }
+}
+
 } // namespace vexo

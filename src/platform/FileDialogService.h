@@ -27,6 +27,8 @@ struct FileDialogResult {
     // The folder the next dialog opens in, with its final separator: the full path without
     // the file title, or the path's own folder when the title is not its end.
     QString folder() const;
+    // A name chosen without a suffix gets this one, in the path and in the title alike.
+    void addSuffixIfNone(const QString& suffix);
 };
 
 // The platform's open and save dialog.

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "document/RecoveryStore.h"
+#include "platform/XmlDocument.h"
+
+#include <QString>
+#include <QTimer>
+#include <optional>
+
+namespace vexo {
+
+class Clock;
+class MessageBoxService;
+
+// What the recovery copies ask of the window that shows the list.
+class RecoveryHost {
+public:
+    virtual ~RecoveryHost() = default;
+    virtual const std::optional<xml::Document>& listDOM() const = 0;
+    virtual bool listIsChanged() const = 0;
+    virtual QString currentFilePath() const = 0;
+    // A load or a build is running (its nested loop is open): the document is not ready yet.
+    virtual bool isLoadingList() const = 0;
+    // Shows a restored copy as the list of listPath, marked as changed.
+    virtual void showRecoveredList(const QString& listPath, const xml::Document& recovered) = 0;
+};
+
+// The window's copies of unsaved changes: written about 2 s after a change, offered back after
+// a crash, removed once the changes are saved or dropped.
+class RecoveryCopies {
+public:
+    // The timer is a child of timerParent, named "recoveryTimer".
+    RecoveryCopies(RecoveryHost& window, const RecoveryStore& store, MessageBoxService& messages,
+                   const Clock& clock, QObject* timerParent);
+    Q_DISABLE_COPY_MOVE(RecoveryCopies)
+
+    // The copy is written later, never on the keystroke's own path, and at most every 2 s.
+    void listChanged();
+    void write();
+    // At start-up with no list open: offers the newest copy that a crash left behind.
+    void offerAny();
+    // Offers the list's own copy if it has one; true when the copy was restored.
+    bool offerFor(const QString& listPath);
+    // The list is being replaced: its changes either stay in the copy (brought up to date) or go.
+    void discard(bool keepChanges);
+    void remove(const QString& listPath);
+
+private:
+    enum class CopyOffer { Unreadable, Declined, Restored };
+    CopyOffer offer(const RecoveryCopy& copy);
+
+    RecoveryHost& window_;
+    const RecoveryStore& store_;
+    MessageBoxService& messages_;
+    const Clock& clock_;
+    QTimer timer_;
+    // A failed write is reported once, not every 2 s.
+    bool failureShown_ = false;
+};
+
+} // namespace vexo
