@@ -111,7 +111,7 @@ void dropLayoutAtEnd(xmlNodePtr element) {
 
 class PushParse {
 public:
-    explicit PushParse(int options);
+    PushParse(int options, ParseWatcher* watcher);
     ~PushParse();
     PushParse(const PushParse&) = delete;
     PushParse& operator=(const PushParse&) = delete;
@@ -124,6 +124,7 @@ public:
     bool hitSizeLimit() const { return isSizeLimit(failureCode_); }
     bool ranOutOfMemory() const { return failureCode_ == XML_ERR_NO_MEMORY; }
     xmlDocPtr takeDocument();
+    ParseWatcher* watcher() const { return watcher_; }
 
     void fail(int code, const QString& message);
     // Needs no memory of its own.
@@ -136,6 +137,7 @@ private:
     void checkPendingStartTag();
 
     xmlParserCtxtPtr context_ = nullptr;
+    ParseWatcher* watcher_ = nullptr;
     bool failed_ = false;
     QString failure_;
     int failureCode_ = XML_ERR_OK;
@@ -216,6 +218,27 @@ void endElementDroppingLayout(void* context, const xmlChar* localName, const xml
     }
 }
 
+void startElementWatched(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
+                         const xmlChar** attributes) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    const xmlNodePtr parent = parser->node;
+    startElementChecked(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
+                        defaulted, attributes);
+    // Unchanged when the element was refused or memory ran out.
+    if (parser->node != parent && !owner(context)->failed()) {
+        guarded(context, [&] { owner(context)->watcher()->started(parser->node); });
+    }
+}
+
+void endElementWatched(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    xmlNodePtr element = static_cast<xmlParserCtxtPtr>(context)->node;
+    endElementDroppingLayout(context, localName, prefix, uri);
+    if (element != nullptr && !owner(context)->failed()) {
+        guarded(context, [&] { owner(context)->watcher()->ended(element); });
+    }
+}
+
 bool isNamespaceAttribute(const xmlChar* name) {
     return xmlStrEqual(name, xmlText("xmlns")) || xmlStrncmp(name, xmlText("xmlns:"), 6) == 0;
 }
@@ -260,7 +283,7 @@ void entityDeclRefused(void* context, const xmlChar* name, int, const xmlChar*, 
     });
 }
 
-PushParse::PushParse(int options) {
+PushParse::PushParse(int options, ParseWatcher* watcher) : watcher_(watcher) {
     context_ = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
     if (context_ == nullptr) {
         throw XmlError(notEnoughMemory);
@@ -272,6 +295,10 @@ PushParse::PushParse(int options) {
     context_->sax->endElementNs = endElementDroppingLayout;
     context_->sax->attributeDecl = attributeDeclChecked;
     context_->sax->entityDecl = entityDeclRefused;
+    if (watcher_ != nullptr) {
+        context_->sax->startElementNs = startElementWatched;
+        context_->sax->endElementNs = endElementWatched;
+    }
 }
 
 PushParse::~PushParse() {
@@ -295,6 +322,9 @@ void PushParse::failForMemory() {
 }
 
 void PushParse::run(QIODevice& file) {
+    if (watcher_ != nullptr) {
+        watcher_->begin();
+    }
     // The parser tells the encoding from the first four bytes. Each piece is read before the
     // one in hand is fed, so that the last piece goes with the end and a truncated file is
     // reported where its text ends. Only two pieces of the file are ever held.
@@ -368,10 +398,12 @@ xmlDocPtr PushParse::takeDocument() {
 
 } // namespace
 
-_xmlDoc* parseListFile(QIODevice& file) {
+namespace {
+
+xmlDocPtr parse(QIODevice& file, ParseWatcher* watcher) {
     {
         // Gone before the second reading, which would otherwise hold two documents at once.
-        PushParse standard(standardOptions);
+        PushParse standard(standardOptions, watcher);
         standard.run(file);
         if (!standard.failed()) {
             return standard.takeDocument();
@@ -380,12 +412,26 @@ _xmlDoc* parseListFile(QIODevice& file) {
             throw XmlError(standard.failure());
         }
     }
-    PushParse lifted(standardOptions | XML_PARSE_HUGE);
+    PushParse lifted(standardOptions | XML_PARSE_HUGE, watcher);
     lifted.run(file);
     if (lifted.failed()) {
         throw XmlError(lifted.failure());
     }
     return lifted.takeDocument();
+}
+
+} // namespace
+
+_xmlDoc* parseListFile(QIODevice& file) {
+    return parse(file, nullptr);
+}
+
+_xmlDoc* parseListFile(QIODevice& file, ParseWatcher& watcher) {
+    return parse(file, &watcher);
+}
+
+bool isLayoutText(const _xmlNode* node) {
+    return node->type == XML_TEXT_NODE && isWhitespaceOnly(node->content);
 }
 
 } // namespace vexo::xml
