@@ -65,30 +65,47 @@ bool isWhitespaceOnly(const xmlChar* text) {
     return true;
 }
 
-bool hasElementChild(xmlNodePtr parent) {
-    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE) {
-            return true;
-        }
+void dropIfLayout(xmlNodePtr node) {
+    if (node->type == XML_TEXT_NODE && isWhitespaceOnly(node->content)) {
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
     }
-    return false;
+}
+
+// Null when the element has no element child.
+xmlNodePtr lastElementChild(xmlNodePtr parent) {
+    xmlNodePtr child = parent->last;
+    while (child != nullptr && child->type != XML_ELEMENT_NODE) {
+        child = child->prev;
+    }
+    return child;
 }
 
 // Whitespace between elements is layout, not content; a whitespace-only value of a leaf stays.
-// Dropped as soon as the element ends, while its children are still in the cache, instead of
-// in a walk over the whole tree afterwards.
-void dropLayoutWhitespace(xmlNodePtr element) {
-    if (!hasElementChild(element)) {
-        return;
-    }
-    xmlNodePtr child = element->children;
+// Each stretch of children between two element children is looked at once, when the element
+// after it starts (the last stretch when the parent ends): then the parent is known to have
+// element children, and the cost per element does not grow with the number of its children.
+void dropLayoutAfter(xmlNodePtr elementChild) {
+    xmlNodePtr child = elementChild->next;
     while (child != nullptr) {
         xmlNodePtr next = child->next;
-        if (child->type == XML_TEXT_NODE && isWhitespaceOnly(child->content)) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        }
+        dropIfLayout(child);
         child = next;
+    }
+}
+
+void dropLayoutBeforeNewChild(xmlNodePtr parent) {
+    xmlNodePtr child = parent->last;
+    while (child != nullptr && child->type != XML_ELEMENT_NODE) {
+        xmlNodePtr previous = child->prev;
+        dropIfLayout(child);
+        child = previous;
+    }
+}
+
+void dropLayoutAtEnd(xmlNodePtr element) {
+    if (xmlNodePtr lastElement = lastElementChild(element)) {
+        dropLayoutAfter(lastElement);
     }
 }
 
@@ -184,6 +201,9 @@ void startElementChecked(void* context, const xmlChar* localName, const xmlChar*
                     at(parser));
             return;
         }
+        if (parser->node != nullptr) {
+            dropLayoutBeforeNewChild(parser->node);
+        }
         xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
                               defaulted, attributes);
     });
@@ -194,7 +214,7 @@ void endElementDroppingLayout(void* context, const xmlChar* localName, const xml
     xmlNodePtr element = static_cast<xmlParserCtxtPtr>(context)->node;
     xmlSAX2EndElementNs(context, localName, prefix, uri);
     if (element != nullptr) {
-        dropLayoutWhitespace(element);
+        dropLayoutAtEnd(element);
     }
 }
 
