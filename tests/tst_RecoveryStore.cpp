@@ -190,6 +190,29 @@ TEST_F(RecoveryStoreTest, ACopyReadsBackAsTheListAndAnUnreadableOneIsNamedAndKep
     EXPECT_TRUE(store.pendingCopies().empty());
 }
 
+// A copy is not read back where its encoding cannot change it; where it could, the copy is
+// written as a Save would write it, so that it restores the text typed.
+TEST_F(RecoveryStoreTest, ACopyInAnEncodingThatWouldChangeItIsWrittenAsASaveWritesIt) {
+    const QString title = u"\u00E4 \u20AC <&> # x"_qs;
+    const std::pair<const char*, const char*> cases[] = {
+        {"UTF-8", "UTF-8"}, {"iso-8859-1", "iso-8859-1"}, {"UTF-7", "iso-8859-1"}, {"BS_4730", "iso-8859-1"}};
+    const QString list = test.path("list.xml");
+    for (const auto& [declared, written] : cases) {
+        writeFile(list, "<?xml version=\"1.0\" encoding=\"" + QByteArray(declared) +
+                            "\"?><VexoTaskList><Title>x</Title></VexoTaskList>");
+        xml::Document document;
+        ASSERT_TRUE(document.load(list)) << declared;
+        document.requireChild("VexoTaskList").requireChild("Title").setText(title);
+        store.write(list, document);
+        const QByteArray copy = readFile(store.copyPathFor(list));
+        EXPECT_TRUE(copy.startsWith("<?xml version=\"1.0\" encoding=\"" + QByteArray(written) + "\"?>"))
+            << declared << ": " << copy.left(60).toStdString();
+        touch(store.copyPathFor(list), 60);
+        const xml::Document restored = store.read(*store.pendingCopyFor(list));
+        EXPECT_EQ(restored.requireChild("VexoTaskList").requireChild("Title").text(), title) << declared;
+    }
+}
+
 TEST_F(RecoveryStoreTest, TheQuestionNamesTheListAndWhenTheCopyWasWritten) {
     const RecoveryCopy copy{"/state/copy", "/home/anna/list.xml",
                             QDateTime(QDate(2026, 12, 22), QTime(7, 5, 30))};

@@ -323,6 +323,23 @@ TEST(XmlDocument, ASaveFallsBackToLatin1WhereTheDeclaredEncodingWouldNotReadBack
     }
 }
 
+// Where the encoding reads back exactly as it is written, the unchecked bytes are the
+// serialised ones; elsewhere they are those of a save.
+TEST(XmlDocument, UncheckedBytesAreASavesWhereTheEncodingCouldChangeThem) {
+    const QString title = u"\u00E4 \u20AC \u65E5 <&> # x\r\n"_qs;
+    for (const char* declared : {"UTF-8", "utf-8", "UTF-16", "ISO-8859-1", "iso-8859-1", "US-ASCII", "UTF-7",
+                                 "BS_4730", "windows-1252"}) {
+        xml::Document document = parse("<VexoTaskList><Title>x</Title></VexoTaskList>");
+        document.insertBefore(document.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"" +
+                                                                              QString(declared) + "\""),
+                              document.firstChild());
+        document.requireChild("VexoTaskList").requireChild("Title").setText(title);
+        const QByteArray bytes = document.uncheckedBytes();
+        EXPECT_EQ(bytes, document.committedBytes()) << declared;
+        EXPECT_EQ(parse(bytes).requireChild("VexoTaskList").requireChild("Title").text(), title) << declared;
+    }
+}
+
 TEST(XmlDocument, ASaveThatWouldNotReadBackFailsAndKeepsTheOldFile) {
     test::TestContext t;
     const QString path = t.path("list.xml");

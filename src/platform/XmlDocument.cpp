@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -767,6 +768,20 @@ QByteArray Document::committedBytes() const {
         }
     }
     throw XmlError(QStringLiteral("The list would not read back as it stands: %1").arg(problem));
+}
+
+QByteArray Document::uncheckedBytes() const {
+    const QByteArray name = encoding().toUtf8();
+    switch (xmlParseCharEncoding(name.constData())) {
+    case XML_CHAR_ENCODING_UTF8:
+    case XML_CHAR_ENCODING_UTF16LE:
+    case XML_CHAR_ENCODING_UTF16BE:
+    case XML_CHAR_ENCODING_8859_1:
+    case XML_CHAR_ENCODING_ASCII:
+        return dump(data_->doc, name);
+    default:
+        return committedBytes();
+    }
 }
 
 void Document::save(const QString& path) const {
