@@ -351,14 +351,13 @@ namespace {
 using std::chrono::milliseconds;
 
 // A copy holds the window while it is written: a copy of a long list is written less often.
-TEST(RecoveryDelay, TheNextCopyWaits2SecondsOrTenTimesAsLongAsTheLastWriteTook) {
-    const std::pair<milliseconds, milliseconds> cases[] = {
-        {milliseconds(0), milliseconds(2000)},     {milliseconds(5), milliseconds(2000)},
-        {milliseconds(200), milliseconds(2000)},   {milliseconds(201), milliseconds(2010)},
-        {milliseconds(3000), milliseconds(30000)},
+TEST(RecoveryDelay, TheNextCopyWaits2SecondsAndASecondMoreFor10MegabytesOfTheLastCopy) {
+    const std::pair<qint64, milliseconds> cases[] = {
+        {0, milliseconds(2000)},          {9999, milliseconds(2000)},         {10000, milliseconds(2001)},
+        {19'000'000, milliseconds(3900)}, {190'000'000, milliseconds(21000)}, {-1, milliseconds(2000)},
     };
-    for (const auto& [lastWrite, delay] : cases) {
-        EXPECT_EQ(recoveryDelayAfter(lastWrite), delay) << lastWrite.count();
+    for (const auto& [bytes, delay] : cases) {
+        EXPECT_EQ(recoveryDelayAfter(bytes), delay) << bytes;
     }
 }
 
@@ -369,6 +368,25 @@ TEST_F(RecoveryCopyTest, TheCopyOfAShortListIsWrittenEvery2Seconds) {
     QTest::keyClicks(subjectBox(window, 1), " more");
     EXPECT_EQ(recoveryTimer(window)->interval(), 2000);
     QTRY_VERIFY_WITH_TIMEOUT(copyOf(path).contains("typed more"), 10000);
+}
+
+TEST_F(RecoveryCopyTest, TheCopyOfALongListWaitsLonger) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    // Kept beside the tasks, where the board does not show it.
+    QByteArray list = listXml(shownTasks(1));
+    list.replace("</TASKS>", "</TASKS><Notes>" + QByteArray(11'000'000, 'x') + "</Notes>");
+    writeFile(path, list);
+    window.loadListFile(path);
+    QTest::keyClicks(subjectBox(window, 1), "y");
+    window.writeRecoveryCopy();
+    const qint64 size = QFileInfo(test.recovery.copyPathFor(path)).size();
+    ASSERT_GT(size, 11'000'000);
+    EXPECT_EQ(recoveryTimer(window)->interval(), 2000 + size / 10'000);
+    // Replacing the list starts the copies of the next one at 2 s again.
+    test.messages.expect(MessageAnswer::No);
+    window.close();
+    EXPECT_EQ(recoveryTimer(window)->interval(), 2000);
 }
 
 } // namespace

@@ -3,8 +3,7 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 
-#include <QElapsedTimer>
-#include <algorithm>
+#include <QFileInfo>
 
 namespace vexo {
 
@@ -13,12 +12,13 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds recoveryDelay{2000};
-constexpr int writeTimeFactor = 10;
+// Writing 10 MB of copy holds the window about a tenth of a second here.
+constexpr qint64 bytesPerExtraSecond = 10 * 1000 * 1000;
 
 } // namespace
 
-milliseconds recoveryDelayAfter(milliseconds lastWrite) {
-    return std::max(recoveryDelay, lastWrite * writeTimeFactor);
+milliseconds recoveryDelayAfter(qint64 copyBytes) {
+    return recoveryDelay + milliseconds(std::max<qint64>(copyBytes, 0) * 1000 / bytesPerExtraSecond);
 }
 
 RecoveryCopies::RecoveryCopies(RecoveryHost& window, const RecoveryStore& store, MessageBoxService& messages,
@@ -46,10 +46,8 @@ void RecoveryCopies::write() {
     if (!window_.listIsChanged() || !listDOM || listPath.isEmpty()) {
         return;
     }
-    QElapsedTimer writing;
-    writing.start();
     const std::optional<QString> failure = failureOf([&] { store_.write(listPath, *listDOM); });
-    timer_.setInterval(recoveryDelayAfter(milliseconds(writing.elapsed())));
+    timer_.setInterval(recoveryDelayAfter(QFileInfo(store_.copyPathFor(listPath)).size()));
     if (failure && !failureShown_) {
         messages_.showError(QStringLiteral("XML-Write-Error: ") + *failure);
     }

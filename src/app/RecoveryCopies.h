@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTimer>
+#include <QtGlobal>
 #include <chrono>
 #include <optional>
 
@@ -26,10 +27,10 @@ public:
     virtual void showRecoveredList(const QString& listPath, const xml::Document& recovered) = 0;
 };
 
-// How long the next copy waits after a change, once the last one took `lastWrite`: 2 s, or ten
-// times as long as that write held the window, so that the copies of a long list take no more
-// than about a tenth of the window's time.
-std::chrono::milliseconds recoveryDelayAfter(std::chrono::milliseconds lastWrite);
+// How long the next copy waits after a change, once the last copy had that many bytes: 2 s,
+// and a second more for every 10 MB, so that the copies of a long list hold the window no more
+// than about a tenth of its time (a list of 100,000 tasks has about 19 MB).
+std::chrono::milliseconds recoveryDelayAfter(qint64 copyBytes);
 
 // The window's copies of unsaved changes: written about 2 s after a change (longer for a list
 // whose copy takes long to write), offered back after
