@@ -62,6 +62,16 @@ const QFont& categoryFont() {
     return font;
 }
 
+const QPalette& subjectPalette() {
+    static const QPalette palette = [] {
+        QPalette p;
+        p.setColor(QPalette::Base, toQColor(subjectBackground));
+        p.setColor(QPalette::Text, toQColor(lightSchemeText));
+        return p;
+    }();
+    return palette;
+}
+
 void setHeightOf(QWidget* widget, int height) {
     widget->resize(widget->width(), toPixels(height));
 }
@@ -150,6 +160,9 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     setObjectName(QStringLiteral("pb"));
     setAutoFillBackground(true);
     setFont(boldFont());
+    // Set on the row before it has children, which inherit it: the subject box takes its colours
+    // from it without a palette change of its own, and the labels do not draw with these roles.
+    setPalette(subjectPalette());
     placeTwips(this, 60, 360, 9225, 1530);
 
     lblClass = makeLabel(this, QStringLiteral("lblClass"));
@@ -163,10 +176,6 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     txtSubject->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSubject->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSubject->document()->setDocumentMargin(subjectMargin);
-    QPalette subjectPalette = txtSubject->palette();
-    subjectPalette.setColor(QPalette::Base, toQColor(subjectBackground));
-    subjectPalette.setColor(QPalette::Text, toQColor(lightSchemeText));
-    txtSubject->setPalette(subjectPalette);
     placeTwips(txtSubject, subjectLeft, 0, subjectWidth, designedHeight);
 
     lblCategory = makeLabel(this, QStringLiteral("lblCategory"));
