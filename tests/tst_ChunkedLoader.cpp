@@ -176,6 +176,10 @@ TEST(ChunkedLoader, GivesTheDocumentOfAWholeFileParse) {
     const QByteArray big = indentedList(3000);
     ASSERT_GT(big.size(), 8 * pieceSize);
     paths << test::writeFile(t.path("indented.xml"), big);
+    // Layout, text, comments, a section and elements mixed in one element.
+    paths << test::writeFile(t.path("mixed.xml"),
+                             "<VexoTaskList> <Title> </Title> <Note> <!-- a -->odd <b/> <![CDATA[ ]]> <!-- b "
+                             "--> <?pi x?> <c> <d/> </c> </Note> </VexoTaskList>");
     for (const QString& path : paths) {
         expectSameAsReference(path);
     }

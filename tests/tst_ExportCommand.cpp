@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -121,6 +122,36 @@ TEST_F(ExportCommandTest, WritesWhatTheProgramWritesForTenThousandTasks) {
     const QString list = test::writeFile(t.path("big.xml"), test::listXml(tasks, categories));
     t.messages.answerAllOk(); // the board's entry limit, once per build
     expectSameBytesAsTheProgram(list);
+}
+
+// The program keeps libxml2's memory in regions of its own until it ends; its exports are the
+// bytes written here with the ordinary allocator. The texts grow the parser's buffers step by
+// step, and one of them is past the parser's size limit, so that the list is read twice. (The
+// page is left out: it carries the day of the export, which here is the test's clock.)
+TEST_F(ExportCommandTest, TheProgramWritesWhatTheCommandWritesInThisProcess) {
+    QByteArray tasks;
+    for (int i = 0; i < 5000; ++i) {
+        const QString description =
+            QStringLiteral("Task %1 & <b> caf\u00e9 \u20ac \u65e5\u672c</BR>").arg(i) +
+            QString(i % 400, u'x');
+        tasks += test::taskXml({QString(QChar(u'A' + i % 6)), QStringLiteral("id%1").arg(i % 3), description,
+                                i % 9 == 0 ? "0" : "1"});
+    }
+    tasks += test::taskXml({"B", "id1", QString(11 * 1024 * 1024, u'y'), "1"});
+    const QByteArray categories = test::categoryXml("id1", "Work & more", 0, 255);
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(tasks, categories));
+    for (const char* format : {"text", "ics"}) {
+        const QString here = t.path(QStringLiteral("here.%1").arg(format));
+        const CommandResult result = runCommand({list, "--format", format, "--output", here});
+        ASSERT_EQ(result.status, ExportCommand::exitSuccess) << result.err;
+        const QString there = t.path(QStringLiteral("there.%1").arg(format));
+        QProcess program;
+        program.start(QStringLiteral(VEXO_EXPORT_PROGRAM), {list, "--format", format, "--output", there});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), ExportCommand::exitSuccess)
+            << program.readAllStandardError().toStdString();
+        EXPECT_EQ(readFile(there), readFile(here)) << format;
+    }
 }
 
 TEST_F(ExportCommandTest, UnreadableListsFailWithTheProgramsMessagesAndWriteNothing) {

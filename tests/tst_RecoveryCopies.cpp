@@ -345,3 +345,30 @@ TEST_F(RecoveryCopyTest, ACopyThatCannotBeWrittenIsReportedOnce) {
 }
 
 } // namespace
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A copy holds the window while it is written: a copy of a long list is written less often.
+TEST(RecoveryDelay, TheNextCopyWaits2SecondsOrTenTimesAsLongAsTheLastWriteTook) {
+    const std::pair<milliseconds, milliseconds> cases[] = {
+        {milliseconds(0), milliseconds(2000)},     {milliseconds(5), milliseconds(2000)},
+        {milliseconds(200), milliseconds(2000)},   {milliseconds(201), milliseconds(2010)},
+        {milliseconds(3000), milliseconds(30000)},
+    };
+    for (const auto& [lastWrite, delay] : cases) {
+        EXPECT_EQ(recoveryDelayAfter(lastWrite), delay) << lastWrite.count();
+    }
+}
+
+TEST_F(RecoveryCopyTest, TheCopyOfAShortListIsWrittenEvery2Seconds) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    openTypeAndCopy(window, path);
+    QTest::keyClicks(subjectBox(window, 1), " more");
+    EXPECT_EQ(recoveryTimer(window)->interval(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(copyOf(path).contains("typed more"), 10000);
+}
+
+} // namespace

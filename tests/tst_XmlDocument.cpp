@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace vexo;
 using vexo::test::readFile;
@@ -367,4 +370,123 @@ TEST(XmlDocument, ASaveThroughALinkFlushesTheFileAndTheFolderOfItsTarget) {
         << flushed[0].toStdString();
     EXPECT_EQ(flushed[1], QFileInfo(t.path("real")).canonicalFilePath());
     EXPECT_TRUE(QFileInfo(t.path("links/list.xml")).isSymLink());
+}
+
+namespace {
+
+// A text node of the document holding `text`, not yet in the tree.
+xml::Node looseText(const xml::Document& document, const QString& text) {
+    const xml::Node holder = document.createElement("holder");
+    holder.setText(text);
+    return holder.removeChild(holder.firstChild());
+}
+
+const QString readBackFailure =
+    "The list would not read back as it stands: the encoding iso-8859-1 changes its text.";
+
+} // namespace
+
+// The save reads its bytes back while it compares them with the document, part by part: a
+// change is found wherever it stands, first, between or after the elements, at any depth.
+TEST(XmlDocument, ASaveFindsWhereverItsBytesWouldNotReadBackAsTheDocument) {
+    const QByteArray list = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                            "<r><!--note--><a><b>1</b><b>2</b><b>3</b></a><c k=\"v\">3</c>"
+                            "<d><e/><f>x</f><?keep this?></d></r>\n";
+    enum class Place { First, Between, Last };
+    // Puts the node into the parent at that place.
+    const auto put = [](const xml::Node& parent, const xml::Node& node, Place place) {
+        const std::vector<xml::Node> elements = parent.childElements();
+        if (place == Place::Last) {
+            parent.appendChild(node);
+        } else {
+            parent.insertBefore(node, elements.at(place == Place::First ? 0 : 1));
+        }
+    };
+    struct Case {
+        const char* what;
+        const char* parent;
+        std::function<xml::Node(const xml::Document&)> node;
+        bool readsBack;
+    };
+    const Case cases[] = {
+        {"whitespace between elements", "a", [](auto& d) { return looseText(d, " \n "); }, false},
+        {"whitespace between elements", "d", [](auto& d) { return looseText(d, "\t"); }, false},
+        {"whitespace between elements", "r", [](auto& d) { return looseText(d, " "); }, false},
+        {"text between elements", "a", [](auto& d) { return looseText(d, " x "); }, true},
+        {"text between elements", "d", [](auto& d) { return looseText(d, "y"); }, true},
+        {"an instruction holding its end", "a",
+         [](auto& d) { return d.createProcessingInstruction("note", "a?>b"); }, false},
+        {"an instruction holding its end", "d",
+         [](auto& d) { return d.createProcessingInstruction("note", "?>"); }, false},
+        {"an instruction", "r", [](auto& d) { return d.createProcessingInstruction("note", "a"); }, true},
+    };
+    test::TestContext t;
+    const QString path = t.path("list.xml");
+    for (const Case& c : cases) {
+        for (const Place place : {Place::First, Place::Between, Place::Last}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + c.parent + " at place " +
+                         std::to_string(static_cast<int>(place)));
+            writeFile(path, list);
+            const xml::Document document = parse(list);
+            xml::Node parent = document.requireChild("r");
+            if (QString(c.parent) != "r") {
+                parent = parent.requireChild(c.parent);
+            }
+            put(parent, c.node(document), place);
+            if (c.readsBack) {
+                document.save(path);
+                EXPECT_EQ(readFile(path), document.serialize());
+                continue;
+            }
+            try {
+                document.save(path);
+                ADD_FAILURE() << "the save succeeded";
+            } catch (const xml::XmlError& error) {
+                EXPECT_EQ(error.description(), readBackFailure);
+            }
+            EXPECT_EQ(readFile(path), list);
+        }
+    }
+}
+
+// Texts that edits leave in pieces read back joined, and count as the same.
+TEST(XmlDocument, ATextInPiecesReadsBackAsOneAndSaves) {
+    test::TestContext t;
+    const QString path = t.path("list.xml");
+    const xml::Document document = parse("<r><a><b>1</b><b>2</b></a><f>x</f></r>");
+    const xml::Node root = document.requireChild("r");
+    const xml::Node f = root.requireChild("f");
+    f.appendChild(looseText(document, "y"));
+    f.appendChild(looseText(document, "zz"));
+    const xml::Node a = root.requireChild("a");
+    const xml::Node secondB = a.childElements().at(1);
+    a.insertBefore(looseText(document, "p "), secondB);
+    a.insertBefore(looseText(document, " "), secondB);
+    a.insertBefore(looseText(document, "q"), secondB);
+    document.save(path);
+    const xml::Document reopened = parse(readFile(path));
+    EXPECT_EQ(reopened.requireChild("r").requireChild("f").text(), "xyzz");
+    EXPECT_EQ(reopened.requireChild("r").requireChild("a").childNodes().length(), 3);
+    EXPECT_EQ(reopened.requireChild("r").requireChild("a").text(), "1p  q2");
+}
+
+// A change that the declared encoding makes to the last of many tasks is still found.
+TEST(XmlDocument, AnEncodingThatChangesTheLastOfManyTasksFallsBackToLatin1) {
+    test::TestContext t;
+    const QString path = t.path("list.xml");
+    QByteArray tasks;
+    for (int i = 0; i < 500; ++i) {
+        tasks += "<TASK><Description>task " + QByteArray::number(i) + "</Description></TASK>";
+    }
+    const xml::Document document = parse("<?xml version=\"1.0\" encoding=\"BS_4730\"?><VexoTaskList><TASKS>" +
+                                         tasks + "</TASKS></VexoTaskList>");
+    const std::vector<xml::Node> all =
+        document.requireChild("VexoTaskList").requireChild("TASKS").childElements();
+    all.back().requireChild("Description").setText("#1");
+    document.save(path);
+    EXPECT_TRUE(readFile(path).startsWith("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"));
+    xml::Document reopened;
+    ASSERT_TRUE(reopened.load(path));
+    EXPECT_EQ(reopened.requireChild("VexoTaskList").requireChild("TASKS").childElements().back().text(),
+              "#1");
 }

@@ -3,13 +3,23 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
+
 namespace vexo {
 
 namespace {
 
-constexpr int recoveryDelay = 2000;
+using std::chrono::milliseconds;
+
+constexpr milliseconds recoveryDelay{2000};
+constexpr int writeTimeFactor = 10;
 
 } // namespace
+
+milliseconds recoveryDelayAfter(milliseconds lastWrite) {
+    return std::max(recoveryDelay, lastWrite * writeTimeFactor);
+}
 
 RecoveryCopies::RecoveryCopies(RecoveryHost& window, const RecoveryStore& store, MessageBoxService& messages,
                                const Clock& clock, QObject* timerParent)
@@ -36,7 +46,10 @@ void RecoveryCopies::write() {
     if (!window_.listIsChanged() || !listDOM || listPath.isEmpty()) {
         return;
     }
+    QElapsedTimer writing;
+    writing.start();
     const std::optional<QString> failure = failureOf([&] { store_.write(listPath, *listDOM); });
+    timer_.setInterval(recoveryDelayAfter(milliseconds(writing.elapsed())));
     if (failure && !failureShown_) {
         messages_.showError(QStringLiteral("XML-Write-Error: ") + *failure);
     }
@@ -81,6 +94,8 @@ void RecoveryCopies::discard(bool keepChanges) {
     } else {
         remove(window_.currentFilePath());
     }
+    // The next list's copies are timed by their own writes.
+    timer_.setInterval(recoveryDelay);
 }
 
 void RecoveryCopies::remove(const QString& listPath) {

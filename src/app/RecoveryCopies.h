@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <optional>
 
 namespace vexo {
@@ -25,7 +26,13 @@ public:
     virtual void showRecoveredList(const QString& listPath, const xml::Document& recovered) = 0;
 };
 
-// The window's copies of unsaved changes: written about 2 s after a change, offered back after
+// How long the next copy waits after a change, once the last one took `lastWrite`: 2 s, or ten
+// times as long as that write held the window, so that the copies of a long list take no more
+// than about a tenth of the window's time.
+std::chrono::milliseconds recoveryDelayAfter(std::chrono::milliseconds lastWrite);
+
+// The window's copies of unsaved changes: written about 2 s after a change (longer for a list
+// whose copy takes long to write), offered back after
 // a crash, removed once the changes are saved or dropped.
 class RecoveryCopies {
 public:
@@ -34,7 +41,8 @@ public:
                    const Clock& clock, QObject* timerParent);
     Q_DISABLE_COPY_MOVE(RecoveryCopies)
 
-    // The copy is written later, never on the keystroke's own path, and at most every 2 s.
+    // The copy is written later, never on the keystroke's own path, and at most every 2 s (see
+    // recoveryDelayAfter).
     void listChanged();
     void write();
     // At start-up with no list open: offers the newest copy that a crash left behind.

@@ -1,18 +1,17 @@
 #include "export/ExportCommand.h"
 #include "platform/Clock.h"
+#include "platform/XmlProcessMemory.h"
 
 #include <QCoreApplication>
 #include <iostream>
-#include <malloc.h>
 
 int main(int argc, char* argv[]) {
-    // A large list is a million small nodes, all freed at the end. Kept in glibc's fast bins,
-    // they would all be merged at once by the first large free, which costs three times more
-    // than merging each one as it is freed.
-    mallopt(M_MXFAST, 0);
+    // The list is read once and never edited, and the process ends after the export.
+    vexo::xml::keepXmlMemoryUntilExit();
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     const vexo::SystemClock clock;
-    return vexo::ExportCommand::run(arguments, clock, std::cout, std::cerr);
+    return vexo::ExportCommand::run(arguments, clock, std::cout, std::cerr,
+                                    vexo::ExportCommand::ListMemory::LeaveToProcessExit);
 }

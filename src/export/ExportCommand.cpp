@@ -202,7 +202,8 @@ bool publish(const Arguments& parsed, const xml::Document& listDOM, const Catego
 
 } // namespace
 
-int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err) {
+int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err,
+        ListMemory listMemory) {
     Arguments parsed;
     const QString problem = parse(arguments, parsed);
     if (!problem.isEmpty()) {
@@ -221,6 +222,11 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
     StreamMessages messages(err);
     CategoryTable categories;
     xml::Document listDOM;
+    if (listMemory == ListMemory::LeaveToProcessExit) {
+        // A second handle that is never released; held by a static, it is not a leak.
+        static const xml::Document* const keptToExit = new xml::Document(listDOM);
+        (void)keptToExit;
+    }
     const Identities identities =
         findExportFormat(parsed.format)->namesTasks ? Identities::Assign : Identities::Skip;
     if (!loadList(parsed.list, listDOM, clock, categories, messages, identities)) {

@@ -29,8 +29,14 @@ enum class Identities { Assign, Skip };
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
               MessageBoxService& messages, Identities identities = Identities::Assign);
 
+// Whether the list read is freed before run() returns. A process that ends right after it
+// leaves it to the system, which takes the memory back at once instead of node by node (a
+// list of a million tasks holds ten million nodes).
+enum class ListMemory { Free, LeaveToProcessExit };
+
 // arguments as the program receives them, without the program name.
-int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err);
+int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std::ostream& err,
+        ListMemory listMemory = ListMemory::Free);
 
 } // namespace ExportCommand
 

@@ -7,6 +7,8 @@
 #include "platform/Latin1LineWriter.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace vexo {
 
@@ -14,32 +16,59 @@ namespace {
 
 enum class Marker { Keep, Replace };
 
+constexpr std::uint64_t everyByte = 0x0101010101010101ULL;
+
+// Non-zero when one of the eight bytes of the word is that byte.
+std::uint64_t hasByte(std::uint64_t word, char byte) {
+    const std::uint64_t difference = word ^ (everyByte * static_cast<unsigned char>(byte));
+    return (difference - everyByte) & ~difference & (everyByte << 7);
+}
+
+bool isSpecial(char c, Marker marker) {
+    return c == '\r' || c == '\n' || (c == '<' && marker == Marker::Replace);
+}
+
+// The first CR, LF or (where markers are replaced) '<' in [p, end), or end. Texts are looked
+// at eight bytes at a time: most hold none of them.
+const char* findSpecial(const char* p, const char* end, Marker marker) {
+    for (std::uint64_t word = 0; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t lineEnd = hasByte(word, '\r') | hasByte(word, '\n');
+        if ((lineEnd | (marker == Marker::Replace ? hasByte(word, '<') : 0)) != 0) {
+            break;
+        }
+    }
+    while (p < end && !isSpecial(*p, marker)) {
+        ++p;
+    }
+    return p;
+}
+
 // A stored value on its one calendar line. A raw CR or LF in it (CR LF counts once) would start
 // a line of its own, which a reader takes as a property: it goes out as the \n escape, as does
 // the line-break marker where markers are replaced.
 void appendValue(Latin1LineWriter& out, QByteArrayView value, Marker marker) {
     static const QByteArray lineBreakMarker = mdStringMask::lineBreakMarker.toUtf8();
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < value.size();) {
-        qsizetype length = 0;
-        if (value[i] == '\r') {
-            length = i + 1 < value.size() && value[i + 1] == '\n' ? 2 : 1;
-        } else if (value[i] == '\n') {
-            length = 1;
-        } else if (value[i] == '<' && marker == Marker::Replace &&
-                   value.sliced(i).startsWith(lineBreakMarker)) {
-            length = lineBreakMarker.size();
+    const char* from = value.data();
+    const char* const end = from + value.size();
+    for (const char* p = findSpecial(from, end, marker); p != end; p = findSpecial(p, end, marker)) {
+        const QByteArrayView rest(p, end - p);
+        qsizetype length = 1;
+        if (*p == '\r' && rest.size() > 1 && p[1] == '\n') {
+            length = 2;
+        } else if (*p == '<') {
+            length = rest.startsWith(lineBreakMarker) ? lineBreakMarker.size() : 0;
         }
         if (length == 0) {
-            ++i;
+            ++p;
             continue;
         }
-        out.appendUtf8(value.sliced(from, i - from));
+        out.appendUtf8(QByteArrayView(from, p - from));
         out.appendLatin1("\\n");
-        i += length;
-        from = i;
+        p += length;
+        from = p;
     }
-    out.appendUtf8(value.sliced(from));
+    out.appendUtf8(QByteArrayView(from, end - from));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -133,24 +134,53 @@ bool isText(xmlNodePtr node) {
     return node != nullptr && node->type == XML_TEXT_NODE;
 }
 
-// The content of a run of text nodes from `node` on, as the parser would join them, and the
-// node after the run.
-std::pair<QByteArray, xmlNodePtr> textRun(xmlNodePtr node) {
-    QByteArray text;
-    for (; isText(node); node = node->next) {
-        text += reinterpret_cast<const char*>(node->content);
+bool isElementNode(xmlNodePtr node) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE;
+}
+
+// The rest of the text run that `node` and then its text siblings hold, from `rest` on; null at
+// the run's end, where `node` is the node after the run.
+const xmlChar* moreOfRun(xmlNodePtr& node, const xmlChar* rest) {
+    while (rest == nullptr || *rest == 0) {
+        if (!isText(node)) {
+            return nullptr;
+        }
+        rest = node->content;
+        node = node->next;
     }
-    return {text, node};
+    return rest;
+}
+
+// Whether the runs of text nodes from x and from y hold the same text, as a parser would join
+// each run into one node; both are moved past their runs. Nothing is copied.
+bool sameTextRun(xmlNodePtr& x, xmlNodePtr& y) {
+    const xmlChar* a = nullptr;
+    const xmlChar* b = nullptr;
+    while (true) {
+        a = moreOfRun(x, a);
+        b = moreOfRun(y, b);
+        if (a == nullptr || b == nullptr) {
+            return a == b;
+        }
+        const std::size_t length = std::min(std::strlen(reinterpret_cast<const char*>(a)),
+                                            std::strlen(reinterpret_cast<const char*>(b)));
+        if (std::memcmp(a, b, length) != 0) {
+            return false;
+        }
+        a += length;
+        b += length;
+    }
 }
 
 bool sameAttributes(xmlNodePtr a, xmlNodePtr b) {
     xmlAttrPtr x = a->properties;
     xmlAttrPtr y = b->properties;
     for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
-        const std::pair<QByteArray, xmlNodePtr> xValue = textRun(x->children);
+        xmlNodePtr xValue = x->children;
+        xmlNodePtr yValue = y->children;
         if (!xmlStrEqual(x->name, y->name) || (x->ns == nullptr) != (y->ns == nullptr) ||
             (x->ns != nullptr && !xmlStrEqual(x->ns->prefix, y->ns->prefix)) ||
-            xValue.first != textRun(y->children).first) {
+            !sameTextRun(xValue, yValue)) {
             return false;
         }
     }
@@ -164,6 +194,7 @@ bool sameAttributes(xmlNodePtr a, xmlNodePtr b) {
     return x == nullptr && y == nullptr && m == nullptr && n == nullptr;
 }
 
+// The node itself without its children: kind, name, attributes or content.
 bool sameNode(xmlNodePtr a, xmlNodePtr b) {
     if (a->type != b->type || !xmlStrEqual(a->name, b->name)) {
         return false;
@@ -175,44 +206,109 @@ bool sameNode(xmlNodePtr a, xmlNodePtr b) {
     return a->type == XML_DTD_NODE || xmlStrEqual(a->content, b->content);
 }
 
-// Whether the two trees hold the same nodes, names, attributes and texts. Neighbouring text
-// nodes, which edits can leave and a parser joins, count as one.
-bool sameTree(xmlNodePtr a, xmlNodePtr b) {
-    std::vector<std::pair<xmlNodePtr, xmlNodePtr>> pending{{a->children, b->children}};
-    while (!pending.empty()) {
-        auto [x, y] = pending.back();
-        pending.pop_back();
-        while (x != nullptr || y != nullptr) {
-            if (isText(x) && isText(y) && !isText(x->next) && !isText(y->next)) {
-                if (!xmlStrEqual(x->content, y->content)) {
-                    return false;
-                }
-                x = x->next;
-                y = y->next;
-                continue;
-            }
-            if (isText(x) || isText(y)) {
-                const auto [xText, xNext] = textRun(x);
-                const auto [yText, yNext] = textRun(y);
-                if (xText != yText) {
-                    return false;
-                }
-                x = xNext;
-                y = yNext;
-                continue;
-            }
-            if (x == nullptr || y == nullptr || !sameNode(x, y)) {
+// Whether the nodes read from `read` up to `until` (none of them an element) are the same as
+// the document's from `kept` up to its next element or the end; `kept` is moved there.
+// Neighbouring text nodes, which edits can leave and a parser joins, count as one.
+bool sameStretch(xmlNodePtr read, xmlNodePtr until, xmlNodePtr& kept) {
+    while (true) {
+        const bool keptEnds = kept == nullptr || isElementNode(kept);
+        if (read == until || keptEnds) {
+            return read == until && keptEnds;
+        }
+        if (isText(read) || isText(kept)) {
+            if (!sameTextRun(read, kept)) {
                 return false;
             }
-            if (x->type == XML_ELEMENT_NODE) {
-                pending.emplace_back(x->children, y->children);
-            }
-            x = x->next;
-            y = y->next;
+        } else if (sameNode(read, kept)) {
+            read = read->next;
+            kept = kept->next;
+        } else {
+            return false;
         }
     }
-    return true;
 }
+
+void freeChildrenBefore(xmlNodePtr parent, xmlNodePtr stop) {
+    while (parent->children != stop) {
+        xmlNodePtr child = parent->children;
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+    }
+}
+
+// Compares a reading of the saved bytes with the document while the parser builds it: each part
+// is compared as soon as the parser has finished it and then freed, so that a save never holds
+// a second tree of the list. The result is that of comparing the two whole trees: the same
+// nodes, names, attributes and texts.
+class ReadBackComparison : public ParseWatcher {
+public:
+    explicit ReadBackComparison(xmlDocPtr kept) : kept_(kept) {}
+
+    void begin() override {
+        differs_ = false;
+        levels_.assign(1, reinterpret_cast<xmlNodePtr>(kept_)->children);
+    }
+
+    void started(xmlNodePtr element) override {
+        xmlNodePtr parent = element->parent;
+        if (parent->type == XML_ELEMENT_NODE) {
+            dropLayout(parent, element);
+        }
+        xmlNodePtr& next = levels_.back();
+        differs_ = differs_ || !sameStretch(finishedPart(parent, element), element, next) ||
+                   next == nullptr || !sameNode(element, next);
+        xmlNodePtr counterpart = differs_ ? nullptr : next;
+        if (counterpart != nullptr) {
+            next = counterpart->next;
+        }
+        if (parent->type == XML_ELEMENT_NODE) {
+            freeChildrenBefore(parent, element);
+        }
+        levels_.push_back(counterpart == nullptr ? nullptr : counterpart->children);
+    }
+
+    void ended(xmlNodePtr element) override {
+        differs_ = differs_ || !sameStretch(finishedPart(element, nullptr), nullptr, levels_.back()) ||
+                   levels_.back() != nullptr;
+        levels_.pop_back();
+        freeChildrenBefore(element, nullptr);
+    }
+
+    // After the whole reading: whether it was the document, up to its last node.
+    bool matches(xmlDocPtr read) {
+        xmlNodePtr root = xmlDocGetRootElement(read);
+        return !differs_ && root != nullptr && levels_.size() == 1 &&
+               sameStretch(root->next, nullptr, levels_.back()) && levels_.back() == nullptr;
+    }
+
+private:
+    // Where the parent's children not compared yet begin, before `until`: an element before
+    // it was compared when it started and ended.
+    static xmlNodePtr finishedPart(xmlNodePtr parent, xmlNodePtr until) {
+        xmlNodePtr first = parent->children;
+        return isElementNode(first) && first != until ? first->next : first;
+    }
+
+    // The parent has an element child now: its whitespace-only texts are layout, which the
+    // parser drops, now or when the parent ends.
+    static void dropLayout(xmlNodePtr parent, xmlNodePtr element) {
+        for (xmlNodePtr child = parent->children; child != element;) {
+            xmlNodePtr next = child->next;
+            if (isLayoutText(child)) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            }
+            child = next;
+        }
+    }
+
+    xmlDocPtr kept_;
+    // For each element open in the reading, and the document below them, the node of the
+    // document that the reading's next child must match; null when all are matched, or once
+    // the reading differs.
+    std::vector<xmlNodePtr> levels_;
+    bool differs_ = false;
+};
 
 // Why these bytes would not load as the document, or nothing. Some encodings cannot be read
 // back (UTF-7, ISO-2022-KR) and some change what they cannot hold (the national variants of
@@ -221,8 +317,9 @@ QString readBackProblem(const QByteArray& bytes, xmlDocPtr doc, const QString& e
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> reread(parseListFile(buffer), &xmlFreeDoc);
-    if (!sameTree(reinterpret_cast<xmlNodePtr>(doc), reinterpret_cast<xmlNodePtr>(reread.get()))) {
+    ReadBackComparison comparison(doc);
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> reread(parseListFile(buffer, comparison), &xmlFreeDoc);
+    if (!comparison.matches(reread.get())) {
         return QStringLiteral("the encoding %1 changes its text.").arg(encoding);
     }
     return QString();

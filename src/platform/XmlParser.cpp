@@ -65,36 +65,53 @@ bool isWhitespaceOnly(const xmlChar* text) {
     return true;
 }
 
-bool hasElementChild(xmlNodePtr parent) {
-    for (xmlNodePtr child = parent->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE) {
-            return true;
-        }
+void dropIfLayout(xmlNodePtr node) {
+    if (node->type == XML_TEXT_NODE && isWhitespaceOnly(node->content)) {
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
     }
-    return false;
+}
+
+// Null when the element has no element child.
+xmlNodePtr lastElementChild(xmlNodePtr parent) {
+    xmlNodePtr child = parent->last;
+    while (child != nullptr && child->type != XML_ELEMENT_NODE) {
+        child = child->prev;
+    }
+    return child;
 }
 
 // Whitespace between elements is layout, not content; a whitespace-only value of a leaf stays.
-// Dropped as soon as the element ends, while its children are still in the cache, instead of
-// in a walk over the whole tree afterwards.
-void dropLayoutWhitespace(xmlNodePtr element) {
-    if (!hasElementChild(element)) {
-        return;
-    }
-    xmlNodePtr child = element->children;
+// Each stretch of children between two element children is looked at once, when the element
+// after it starts (the last stretch when the parent ends): then the parent is known to have
+// element children, and the cost per element does not grow with the number of its children.
+void dropLayoutAfter(xmlNodePtr elementChild) {
+    xmlNodePtr child = elementChild->next;
     while (child != nullptr) {
         xmlNodePtr next = child->next;
-        if (child->type == XML_TEXT_NODE && isWhitespaceOnly(child->content)) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        }
+        dropIfLayout(child);
         child = next;
+    }
+}
+
+void dropLayoutBeforeNewChild(xmlNodePtr parent) {
+    xmlNodePtr child = parent->last;
+    while (child != nullptr && child->type != XML_ELEMENT_NODE) {
+        xmlNodePtr previous = child->prev;
+        dropIfLayout(child);
+        child = previous;
+    }
+}
+
+void dropLayoutAtEnd(xmlNodePtr element) {
+    if (xmlNodePtr lastElement = lastElementChild(element)) {
+        dropLayoutAfter(lastElement);
     }
 }
 
 class PushParse {
 public:
-    explicit PushParse(int options);
+    PushParse(int options, ParseWatcher* watcher);
     ~PushParse();
     PushParse(const PushParse&) = delete;
     PushParse& operator=(const PushParse&) = delete;
@@ -107,6 +124,7 @@ public:
     bool hitSizeLimit() const { return isSizeLimit(failureCode_); }
     bool ranOutOfMemory() const { return failureCode_ == XML_ERR_NO_MEMORY; }
     xmlDocPtr takeDocument();
+    ParseWatcher* watcher() const { return watcher_; }
 
     void fail(int code, const QString& message);
     // Needs no memory of its own.
@@ -119,6 +137,7 @@ private:
     void checkPendingStartTag();
 
     xmlParserCtxtPtr context_ = nullptr;
+    ParseWatcher* watcher_ = nullptr;
     bool failed_ = false;
     QString failure_;
     int failureCode_ = XML_ERR_OK;
@@ -182,6 +201,9 @@ void startElementChecked(void* context, const xmlChar* localName, const xmlChar*
                     at(parser));
             return;
         }
+        if (parser->node != nullptr) {
+            dropLayoutBeforeNewChild(parser->node);
+        }
         xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
                               defaulted, attributes);
     });
@@ -192,7 +214,28 @@ void endElementDroppingLayout(void* context, const xmlChar* localName, const xml
     xmlNodePtr element = static_cast<xmlParserCtxtPtr>(context)->node;
     xmlSAX2EndElementNs(context, localName, prefix, uri);
     if (element != nullptr) {
-        dropLayoutWhitespace(element);
+        dropLayoutAtEnd(element);
+    }
+}
+
+void startElementWatched(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
+                         const xmlChar** attributes) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    const xmlNodePtr parent = parser->node;
+    startElementChecked(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
+                        defaulted, attributes);
+    // Unchanged when the element was refused or memory ran out.
+    if (parser->node != parent && !owner(context)->failed()) {
+        guarded(context, [&] { owner(context)->watcher()->started(parser->node); });
+    }
+}
+
+void endElementWatched(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    xmlNodePtr element = static_cast<xmlParserCtxtPtr>(context)->node;
+    endElementDroppingLayout(context, localName, prefix, uri);
+    if (element != nullptr && !owner(context)->failed()) {
+        guarded(context, [&] { owner(context)->watcher()->ended(element); });
     }
 }
 
@@ -240,7 +283,7 @@ void entityDeclRefused(void* context, const xmlChar* name, int, const xmlChar*, 
     });
 }
 
-PushParse::PushParse(int options) {
+PushParse::PushParse(int options, ParseWatcher* watcher) : watcher_(watcher) {
     context_ = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
     if (context_ == nullptr) {
         throw XmlError(notEnoughMemory);
@@ -252,6 +295,10 @@ PushParse::PushParse(int options) {
     context_->sax->endElementNs = endElementDroppingLayout;
     context_->sax->attributeDecl = attributeDeclChecked;
     context_->sax->entityDecl = entityDeclRefused;
+    if (watcher_ != nullptr) {
+        context_->sax->startElementNs = startElementWatched;
+        context_->sax->endElementNs = endElementWatched;
+    }
 }
 
 PushParse::~PushParse() {
@@ -275,6 +322,9 @@ void PushParse::failForMemory() {
 }
 
 void PushParse::run(QIODevice& file) {
+    if (watcher_ != nullptr) {
+        watcher_->begin();
+    }
     // The parser tells the encoding from the first four bytes. Each piece is read before the
     // one in hand is fed, so that the last piece goes with the end and a truncated file is
     // reported where its text ends. Only two pieces of the file are ever held.
@@ -348,10 +398,12 @@ xmlDocPtr PushParse::takeDocument() {
 
 } // namespace
 
-_xmlDoc* parseListFile(QIODevice& file) {
+namespace {
+
+xmlDocPtr parse(QIODevice& file, ParseWatcher* watcher) {
     {
         // Gone before the second reading, which would otherwise hold two documents at once.
-        PushParse standard(standardOptions);
+        PushParse standard(standardOptions, watcher);
         standard.run(file);
         if (!standard.failed()) {
             return standard.takeDocument();
@@ -360,12 +412,26 @@ _xmlDoc* parseListFile(QIODevice& file) {
             throw XmlError(standard.failure());
         }
     }
-    PushParse lifted(standardOptions | XML_PARSE_HUGE);
+    PushParse lifted(standardOptions | XML_PARSE_HUGE, watcher);
     lifted.run(file);
     if (lifted.failed()) {
         throw XmlError(lifted.failure());
     }
     return lifted.takeDocument();
+}
+
+} // namespace
+
+_xmlDoc* parseListFile(QIODevice& file) {
+    return parse(file, nullptr);
+}
+
+_xmlDoc* parseListFile(QIODevice& file, ParseWatcher& watcher) {
+    return parse(file, &watcher);
+}
+
+bool isLayoutText(const _xmlNode* node) {
+    return node->type == XML_TEXT_NODE && isWhitespaceOnly(node->content);
 }
 
 } // namespace vexo::xml

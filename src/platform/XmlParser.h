@@ -3,6 +3,7 @@
 class QIODevice;
 
 struct _xmlDoc;
+struct _xmlNode;
 
 namespace vexo::xml {
 
@@ -23,5 +24,26 @@ inline constexpr int maxAttributesPerElement = 1000;
 // a long pasted description gives) is read again without them: with no entity declared,
 // nothing in it can be amplified, so its cost stays in proportion to its size.
 _xmlDoc* parseListFile(QIODevice& file);
+
+// Told of each element as the parser builds the tree, so that the finished parts can be looked
+// at and freed at once: a caller that only checks a file then never holds its whole tree.
+class ParseWatcher {
+public:
+    virtual ~ParseWatcher() = default;
+    // A reading of the file begins; the file is read a second time after a size limit.
+    virtual void begin() = 0;
+    // The element's start tag has been read, its attributes are in place. The watcher may free
+    // the children of the element's parent that come before it (not at the document's level).
+    virtual void started(_xmlNode* element) = 0;
+    // The element has ended and its subtree is final. The watcher may free its children.
+    virtual void ended(_xmlNode* element) = 0;
+};
+
+// parseListFile, telling the watcher of every element.
+_xmlDoc* parseListFile(QIODevice& file, ParseWatcher& watcher);
+
+// Whether the node is whitespace-only text, which the parser drops where it stands between
+// elements.
+bool isLayoutText(const _xmlNode* node);
 
 } // namespace vexo::xml
