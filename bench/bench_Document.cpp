@@ -1,11 +1,14 @@
 // Loading and saving a list of 10,000 tasks, each beside plain libxml2 on the same file, and
-// the recovery copy of unsaved changes beside the save.
+// the recovery copy of unsaved changes beside the save. Before the benchmarks: the peak memory
+// of saving a list of 100,000 tasks beside that of holding it.
 #include "document/RecoveryStore.h"
 #include "platform/XmlDocument.h"
 #include "support/ListGenerator.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -70,6 +73,16 @@ void BM_SerialiseList(benchmark::State& state) {
 }
 BENCHMARK(BM_SerialiseList)->Unit(benchmark::kMillisecond);
 
+// The bytes a save writes: serialised, then read back and compared with the document.
+void BM_CommittedBytes(benchmark::State& state) {
+    vexo::xml::Document document;
+    document.load(listPath());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(document.committedBytes());
+    }
+}
+BENCHMARK(BM_CommittedBytes)->Unit(benchmark::kMillisecond);
+
 // The whole save, with the temporary file, the flush to disk and the rename.
 void BM_SaveListFile(benchmark::State& state) {
     vexo::xml::Document document;
@@ -93,6 +106,49 @@ void BM_WriteRecoveryCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRecoveryCopy)->Unit(benchmark::kMillisecond);
 
+long statusKilobytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+// Linux starts the peak (VmHWM) again from the present size.
+bool resetPeakMemory() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+void reportSavePeakMemory() {
+    const QString path = vexo::bench::writeGeneratedList({100000, 50}, QStringLiteral("big.xml"));
+    const long empty = statusKilobytes("VmRSS:");
+    vexo::xml::Document document;
+    document.load(path);
+    const long held = statusKilobytes("VmRSS:");
+    if (!resetPeakMemory()) {
+        std::printf("The peak memory cannot be measured here.\n");
+        return;
+    }
+    document.save(path + QStringLiteral(".saved.xml"));
+    const long saving = statusKilobytes("VmHWM:");
+    std::printf(
+        "Memory (VmRSS, VmHWM) with a 100,000-task list: the document %ld kB, its save +%ld kB more\n",
+        held - empty, saving - held);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    reportSavePeakMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

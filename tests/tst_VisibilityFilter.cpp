@@ -63,6 +63,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoIsVisible", "<TASK><Class>C</Class><CategoryID>id1</CategoryID><isVisible2/></TASK>"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+TEST(VisibilityFilter, AClassWithoutACheckBoxIsNamed) {
+    const std::pair<QString, QString> cases[] = {
+        {"F", "F"}, {"a", "a"}, {u"\u00C4"_qs, u"\u00C4"_qs}, {"@", "@"}};
+    for (const auto& [cls, named] : cases) {
+        xml::Document document = listOf(task(cls, "id1"));
+        try {
+            VisibilityFilter::apply(document, allClasses, {});
+            ADD_FAILURE() << "no failure for " << cls.toStdString();
+        } catch (const xml::XmlError& error) {
+            EXPECT_EQ(error.description(), "The class " + named + " has no check box.");
+        }
+    }
+}
+
 TEST(VisibilityFilter, NoTasksElementFails) {
     xml::Document document;
     document.loadXml("<VexoTaskList><Title>T</Title></VexoTaskList>");

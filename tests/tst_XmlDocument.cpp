@@ -490,3 +490,21 @@ TEST(XmlDocument, AnEncodingThatChangesTheLastOfManyTasksFallsBackToLatin1) {
     EXPECT_EQ(reopened.requireChild("VexoTaskList").requireChild("TASKS").childElements().back().text(),
               "#1");
 }
+
+TEST(XmlDocument, ChildrenTakeANewOrderAndAWrongOneChangesNothing) {
+    const xml::Document document = parse("<r><a/>t<b/><!--c--><d/></r>");
+    const xml::Node root = document.requireChild("r");
+    EXPECT_FALSE(root.reorderChildren({0, 1, 2, 3, 4}));
+    EXPECT_TRUE(root.reorderChildren({4, 2, 0, 3, 1}));
+    EXPECT_EQ(document.serialize().split('\n').at(1), "<r><d/><b/><a/><!--c-->t</r>");
+    EXPECT_EQ(root.firstChild().nextSibling().parentNode(), root);
+    const std::vector<int> wrong[] = {
+        {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5}, {0, 1, 1, 3, 4}, {0, 1, 2, 3, 5}, {-1, 1, 2, 3, 4}};
+    for (const std::vector<int>& order : wrong) {
+        EXPECT_THROW(root.reorderChildren(order), xml::XmlError);
+        EXPECT_EQ(document.serialize().split('\n').at(1), "<r><d/><b/><a/><!--c-->t</r>");
+    }
+    // The last child is known, so appending still works.
+    root.appendChild(document.createElement("e"));
+    EXPECT_EQ(document.serialize().split('\n').at(1), "<r><d/><b/><a/><!--c-->t<e/></r>");
+}

@@ -220,6 +220,21 @@ TEST(mdTodoSort, KeyIsPaddedFirstPartThenSecondPartInUpperCase) {
     EXPECT_EQ(mdTodoSort::sortKey(task, Category, None), "ID0");
 }
 
+// The text part holds the first 10 UTF-16 code units, however many bytes their characters take
+// and even where the tenth is half of a pair; the other parts hold their whole text.
+TEST(mdTodoSort, KeyPartsCountCodeUnitsWhateverTheCharacters) {
+    const QString long3Byte = u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3067\u3059\u9577\u3044"_qs;
+    const QString emoji = u"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604\U0001F605"_qs;
+    const QString splitPair = QString(9, QChar(0x65E5)) + u"\U0001F600x"_qs;
+    const QString umlauts = QString(30, QChar(0xE4));
+    for (const QString& text : {long3Byte, emoji, splitPair, umlauts}) {
+        xml::Document document = listOf({withText("1", text, "b")});
+        const xml::Node task = document.requireChild("VexoTaskList").requireChild("TASKS").firstChild();
+        EXPECT_EQ(mdTodoSort::sortKey(task, Text, Class), (text.left(10) + "B").toUpper());
+        EXPECT_EQ(mdTodoSort::sortKey(task, Class, Text), ("B" + text.left(10)).toUpper());
+    }
+}
+
 TEST(mdTodoSort, MissingTasksElementIsReported) {
     xml::Document document;
     document.loadXml("<VexoTaskList><Title>T</Title></VexoTaskList>");

@@ -6,25 +6,29 @@ namespace vexo::VisibilityFilter {
 
 namespace {
 
-int classIndex(const xml::Node& task) {
-    const QString letter = task.requireChild(tags::taskClass).text();
+// The children a task is read for, in one walk over its children.
+enum Field { Class, Category, Visible };
+
+int classIndex(QByteArrayView letter) {
     if (letter.isEmpty()) {
         throw xml::XmlError(QStringLiteral("A task has an empty class."));
     }
-    const int index = letter.at(0).unicode() - u'A';
+    // A letter outside ASCII starts with a byte above 0x7F, which is no check box either.
+    const int index = letter.front() - 'A';
     if (index < 0 || index >= classCount) {
-        throw xml::XmlError(QStringLiteral("The class %1 has no check box.").arg(letter.at(0)));
+        throw xml::XmlError(
+            QStringLiteral("The class %1 has no check box.").arg(QString::fromUtf8(letter).at(0)));
     }
     return index;
 }
 
-bool isShown(const xml::Node& task, const std::array<bool, classCount>& classChecked,
+bool isShown(xml::ChildTextReader& fields, const std::array<bool, classCount>& classChecked,
              const QHash<QString, bool>& categorySelected) {
     // An unchecked class hides the task without its category being read.
-    if (!classChecked[classIndex(task)]) {
+    if (!classChecked[classIndex(fields.requireText(Class))]) {
         return false;
     }
-    const auto category = categorySelected.constFind(task.requireChild(tags::categoryId).text());
+    const auto category = categorySelected.constFind(QString::fromUtf8(fields.requireText(Category)));
     return category == categorySelected.constEnd() || *category;
 }
 
@@ -33,12 +37,16 @@ bool isShown(const xml::Node& task, const std::array<bool, classCount>& classChe
 bool apply(const xml::Document& document, const std::array<bool, classCount>& classChecked,
            const QHash<QString, bool>& categorySelected) {
     bool changed = false;
-    for (const xml::Node& task : tasksElement(document).childElements()) {
-        const QString visible =
-            isShown(task, classChecked, categorySelected) ? QStringLiteral("1") : QStringLiteral("0");
-        const xml::Node flag = task.requireChild(tags::isVisible);
-        if (flag.text() != visible) {
-            flag.setText(visible);
+    xml::ChildTextReader fields{"Class", "CategoryID", "isVisible"};
+    // Through views: only a value that changes needs a handle.
+    for (xml::NodeView task = tasksElement(document).view().firstChild(); task; task = task.nextSibling()) {
+        if (!task.isElement()) {
+            continue;
+        }
+        fields.read(task);
+        const QByteArrayView visible = isShown(fields, classChecked, categorySelected) ? "1" : "0";
+        if (fields.requireText(Visible) != visible) {
+            document.handle(fields.child(Visible)).setText(QString::fromLatin1(visible));
             changed = true;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -16,35 +17,82 @@ namespace {
 
 constexpr qsizetype textKeyLength = 10;
 constexpr qsizetype stampKeyLength = 14;
+// A UTF-16 code unit takes at most 3 bytes of UTF-8, so the characters that end within this
+// many bytes give more than textKeyLength units, whatever the text.
+constexpr qsizetype textKeyBytes = 4 * textKeyLength;
 
-QString childText(const xml::Node& task, const QString& name) {
-    if (!task.isElement()) {
-        throw xml::XmlError(QStringLiteral("The list of tasks holds a node that is not an element."));
-    }
-    return task.requireChild(name).text();
+// The children a key is built from, read in one walk over each task's children; a key code
+// is the index of its child here.
+xml::ChildTextReader keyFields() {
+    return xml::ChildTextReader{"Class", "Description", "CDate", "CategoryID"};
 }
 
-QString keyPart(const xml::Node& task, int code, bool padded) {
-    switch (code) {
-    case byClass:
-        return childText(task, tags::taskClass);
-    case byText: {
-        const QString text = childText(task, tags::description).left(textKeyLength);
-        return padded ? text.leftJustified(textKeyLength, QChar(0)) : text;
-    }
-    case byCreationDate: {
-        const QString stamp = childText(task, tags::creationDate);
-        return padded ? stamp.leftJustified(stampKeyLength, QChar(0)) : stamp;
-    }
-    case byCategory:
-        return childText(task, tags::categoryId);
-    default:
-        return QString();
-    }
+bool readsAChild(int code) {
+    return code >= byClass && code < noKey;
 }
+
+// Builds each key in one buffer, the texts decoded into it straight from the document.
+class KeyBuilder {
+public:
+    QString key(xml::NodeView task, int firstKey, int secondKey) {
+        if (readsAChild(firstKey) || readsAChild(secondKey)) {
+            if (!task.isElement()) {
+                throw xml::XmlError(QStringLiteral("The list of tasks holds a node that is not an element."));
+            }
+            fields_.read(task);
+        }
+        QString key;
+        key.reserve(2 * stampKeyLength);
+        appendPart(key, firstKey, true);
+        appendPart(key, secondKey, false);
+        return std::move(key).toUpper();
+    }
+
+private:
+    void appendPart(QString& key, int code, bool padded) {
+        switch (code) {
+        case byClass:
+        case byCategory:
+            appendText(key, code, -1, 0);
+            break;
+        case byText:
+            appendText(key, code, textKeyLength, padded ? textKeyLength : 0);
+            break;
+        case byCreationDate:
+            appendText(key, code, -1, padded ? stampKeyLength : 0);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The child's text, at most maxUnits code units of it (all for -1), then NUL characters
+    // up to padTo.
+    void appendText(QString& key, int code, qsizetype maxUnits, qsizetype padTo) {
+        QByteArrayView text = fields_.requireText(static_cast<std::size_t>(code));
+        if (maxUnits >= 0) {
+            text = text.first(std::min(textKeyBytes, text.size()));
+        }
+        const qsizetype start = key.size();
+        // UTF-8 never has fewer bytes than UTF-16 has code units.
+        key.resize(start + text.size());
+        QChar* begin = key.data() + start;
+        qsizetype units = decoder_.appendToBuffer(begin, text) - begin;
+        if (maxUnits >= 0) {
+            units = std::min(units, maxUnits);
+        }
+        key.resize(start + units);
+        if (units < padTo) {
+            key.resize(start + padTo, QChar(0));
+        }
+    }
+
+    xml::ChildTextReader fields_ = keyFields();
+    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
 
 std::u16string_view codeUnits(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+    return {reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size())};
 }
 
 // Ranks stand for the keys: equal keys share a rank, a smaller key has a smaller rank.
@@ -56,27 +104,28 @@ struct Ranked {
 
 constexpr int unranked = -1;
 
-Ranked rankKeys(const std::vector<xml::Node>& tasks, int firstKey, int secondKey) {
+Ranked rankKeys(const std::vector<xml::NodeView>& tasks, int firstKey, int secondKey) {
     const int n = static_cast<int>(tasks.size());
     Ranked ranked{std::vector<int>(n, unranked), std::vector<std::optional<QString>>(n)};
     std::vector<QString> keys(n);
-    std::vector<int> sorted;
+    // Each key beside its task, so that a comparison reaches the key's characters directly.
+    std::vector<std::pair<std::u16string_view, int>> sorted;
+    KeyBuilder builder;
     for (int k = 0; k < n; ++k) {
         try {
-            keys[k] = sortKey(tasks[k], firstKey, secondKey);
-            sorted.push_back(k);
+            keys[k] = builder.key(tasks[k], firstKey, secondKey);
+            sorted.emplace_back(codeUnits(keys[k]), k);
         } catch (const xml::XmlError& error) {
             ranked.failure[k] = error.description();
         }
     }
-    std::sort(sorted.begin(), sorted.end(),
-              [&](int a, int b) { return codeUnits(keys[a]) < codeUnits(keys[b]); });
+    std::sort(sorted.begin(), sorted.end());
     int rank = 0;
     for (std::size_t s = 0; s < sorted.size(); ++s) {
-        if (s > 0 && codeUnits(keys[sorted[s - 1]]) < codeUnits(keys[sorted[s]])) {
+        if (s > 0 && sorted[s - 1].first < sorted[s].first) {
             ++rank;
         }
-        ranked.rank[sorted[s]] = rank;
+        ranked.rank[sorted[s].second] = rank;
     }
     return ranked;
 }
@@ -125,36 +174,23 @@ void chainPass(std::vector<int>& order, int gap, const Ranked& ranked) {
     }
 }
 
-std::vector<xml::Node> children(const xml::Node& parent) {
-    std::vector<xml::Node> nodes;
-    for (xml::Node child = parent.firstChild(); child; child = child.nextSibling()) {
+std::vector<xml::NodeView> children(const xml::Node& parent) {
+    std::vector<xml::NodeView> nodes;
+    for (xml::NodeView child = parent.view().firstChild(); child; child = child.nextSibling()) {
         nodes.push_back(child);
     }
     return nodes;
 }
 
-// True when a task moved.
-bool moveInto(const xml::Node& parent, const std::vector<xml::Node>& nodes, const std::vector<int>& order) {
-    std::vector<int> unchanged(order.size());
-    std::iota(unchanged.begin(), unchanged.end(), 0);
-    if (order == unchanged) {
-        return false;
-    }
-    for (int task : order) {
-        parent.appendChild(nodes[task]);
-    }
-    return true;
-}
-
 } // namespace
 
 QString sortKey(const xml::Node& task, int firstKey, int secondKey) {
-    return (keyPart(task, firstKey, true) + keyPart(task, secondKey, false)).toUpper();
+    return KeyBuilder().key(task.view(), firstKey, secondKey);
 }
 
 bool sortTaskNodes(const xml::Document& document, int firstKey, int secondKey) {
     const xml::Node parent = tasksElement(document);
-    const std::vector<xml::Node> nodes = children(parent);
+    const std::vector<xml::NodeView> nodes = children(parent);
     const Ranked ranked = rankKeys(nodes, firstKey, secondKey);
     std::vector<int> order(nodes.size());
     std::iota(order.begin(), order.end(), 0);
@@ -163,7 +199,7 @@ bool sortTaskNodes(const xml::Document& document, int firstKey, int secondKey) {
     for (int gap = firstGap / 2; gap != 0 && !broken; gap /= 2) {
         chainPass(order, gap, ranked);
     }
-    const bool moved = moveInto(parent, nodes, order);
+    const bool moved = parent.reorderChildren(order);
     if (broken) {
         throw xml::XmlError(*ranked.failure[*broken]);
     }

@@ -544,6 +544,32 @@ Node Node::removeChild(const Node& child) const {
     return child;
 }
 
+bool Node::reorderChildren(const std::vector<int>& order) const {
+    std::vector<xmlNodePtr> children;
+    for (xmlNodePtr child = checked()->children; child != nullptr; child = child->next) {
+        children.push_back(child);
+    }
+    std::vector<bool> placed(children.size());
+    bool moved = false;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const auto position = static_cast<std::size_t>(order[k]);
+        if (order.size() != children.size() || position >= children.size() || placed[position]) {
+            throw XmlError(QStringLiteral("The new order of the children is no order of them all."));
+        }
+        placed[position] = true;
+        moved = moved || position != k;
+    }
+    if (!moved) {
+        return false;
+    }
+    node_->children = nullptr;
+    node_->last = nullptr;
+    for (const int position : order) {
+        link(node_, children[static_cast<std::size_t>(position)], nullptr);
+    }
+    return true;
+}
+
 void Node::setAttribute(const QString& name, const QString& value) const {
     xmlNodePtr node = checked();
     const QByteArray key = name.toUtf8();

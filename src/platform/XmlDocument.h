@@ -89,6 +89,10 @@ public:
     // Moves the node when it is already in the tree; a null reference appends.
     Node insertBefore(const Node& child, const Node& reference) const;
     Node removeChild(const Node& child) const;
+    // Puts the children in a new order: order[k] is the position now of the child to stand at
+    // position k, each position once. One relinking, for lists of any length. True when any
+    // child moved; a wrong order throws XmlError and changes nothing.
+    bool reorderChildren(const std::vector<int>& order) const;
 
     void setAttribute(const QString& name, const QString& value) const;
     // The attribute's value, or nothing when the element has no such attribute.
@@ -137,6 +141,8 @@ public:
     bool has(std::size_t i) const { return found_.at(i) != nullptr; }
     // The text of the child named names[i]; a missing child is an XmlError naming it.
     QByteArrayView requireText(std::size_t i);
+    // The child named names[i]; a null view when the element has none.
+    NodeView child(std::size_t i) const { return NodeView(found_.at(i)); }
     // The value of the element's attribute of that name; empty when it has none.
     QByteArrayView attributeText(const char* name);
 
