@@ -196,6 +196,28 @@ TEST_F(ExportCommandTest, ADashForTheOutputWritesTheSameBytesToStandardOutput) {
     EXPECT_NE(broken.err.find("File-Format-Error: "), std::string::npos) << broken.err;
 }
 
+TEST_F(ExportCommandTest, ALargeExportReachesStandardOutputWholeAndAClosedOutputIsAFailure) {
+    QByteArray tasks;
+    for (int i = 0; i < 20000; ++i) {
+        tasks +=
+            test::taskXml({"A", "id0", QStringLiteral("task %1 with a longer text").arg(i), "1", "2008"});
+    }
+    const QString list = test::writeFile(t.path("list.xml"), test::listXml(tasks));
+    const QString target = t.path("file.ics");
+    ASSERT_EQ(runCommand({list, "--format", "ics", "--output", target}).status, ExportCommand::exitSuccess);
+    ASSERT_GT(readFile(target).size(), 3 << 20);
+    const CommandResult piped = runCommand({list, "--format", "ics", "--output", "-"});
+    EXPECT_EQ(piped.status, ExportCommand::exitSuccess) << piped.err;
+    EXPECT_EQ(QByteArray::fromStdString(piped.out), readFile(target));
+
+    std::ostringstream closed;
+    closed.setstate(std::ios::badbit);
+    std::ostringstream err;
+    EXPECT_EQ(ExportCommand::run({list, "--format", "ics", "--output", "-"}, t.clock, closed, err),
+              ExportCommand::exitFailure);
+    EXPECT_NE(err.str().find("cannot be written to standard output"), std::string::npos) << err.str();
+}
+
 TEST_F(ExportCommandTest, AnUnwritableOutputIsTheWritersFailure) {
     const QString list = test::writeFile(t.path("list.xml"), test::listXml(test::taskXml({})));
     QDir(t.dir()).mkdir("locked");

@@ -80,6 +80,18 @@ TEST(TaskIdentity, TheSameFileGetsTheSameIdentifiersAndKeepsItsOwn) {
     EXPECT_EQ(QSet<QString>(first.begin(), first.end()).size(), 4);
 }
 
+// Identifiers already handed to calendars must never change: these are UUIDv5 of
+// "number\nattempt\nstamp\ndescription" in the program's name space, worked out apart from it.
+TEST(TaskIdentity, DerivedIdentifiersAreTheNameBasedUuidsOfPositionStampAndText) {
+    TaskSpec unstamped{"B", "id0", "no stamp", "0", ""};
+    const QByteArray file = listXml(taskXml({"A", "id0", "plain"}) + taskXml(unstamped) +
+                                    taskXml({"A", "id0", "Kaffee f\u00fcr Anna"}));
+    const QHash<QString, QString> identifiers = identifierByText(loaded(file));
+    EXPECT_EQ(identifiers.value("plain"), "vexotodo-1ba10b89-c761-573f-aa07-33cae5248af6");
+    EXPECT_EQ(identifiers.value("no stamp"), "vexotodo-159187db-6c12-5f40-bf21-5d24887561ba");
+    EXPECT_EQ(identifiers.value("Kaffee f\u00fcr Anna"), "vexotodo-515184ec-3969-5d06-a922-187a37e403d5");
+}
+
 TEST(TaskIdentity, EmptyAndRepeatedIdentifiersAreReplacedSoNoTwoTasksShareOne) {
     // Two copies of one task, as an editor's copy and paste makes them, and a task whose
     // derived identifier would be the one a later task already holds.

@@ -238,6 +238,8 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
         walkBoardBuild(*listDOM, clock_, *this);
     });
     buildRunning_ = false;
+    buildCategoryLooks_.clear();
+    showBoardPanel();
     if (boardCleared_) {
         // As long as the first row fits into the area, a build shows the board's top.
         if (!entries_.empty() &&
@@ -248,15 +250,20 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
         layoutBoard();
         orderTabs();
     }
-    for (const std::unique_ptr<EntryRow>& spare : spareRows_) {
-        spare->hide();
-    }
-    ic_->show();
     window_.setEnabled(true);
     if (failure) {
         messages_.showError(formatErrorPrefix + *failure);
     }
     return !failure;
+}
+
+void TaskBoard::showBoardPanel() {
+    for (const std::unique_ptr<EntryRow>& spare : spareRows_) {
+        spare->hide();
+    }
+    // Shown before the board is laid out: showing lays the new rows' texts out at their boxes'
+    // width, and the rows' heights are counted from those layouts.
+    ic_->show();
 }
 
 void TaskBoard::orderTabs() {
@@ -305,8 +312,8 @@ void TaskBoard::showTitle(const xml::Node& titleElement) {
 bool TaskBoard::addEntry() {
     if (entryCount() == maxEntries) {
         entryRefused_ = true;
+        showBoardPanel();
         layoutBoard();
-        ic_->show();
         messages_.showError(
             QStringLiteral("Error: Reached max. number of entries. Max number of entries is %1")
                 .arg(maxEntries));
@@ -328,7 +335,11 @@ void TaskBoard::setClass(const QString& classText) {
 }
 
 void TaskBoard::setCategory(const QString& categoryId) {
-    entries_.back()->setCategory(categoryId);
+    auto look = buildCategoryLooks_.constFind(categoryId);
+    if (look == buildCategoryLooks_.cend()) {
+        look = buildCategoryLooks_.insert(categoryId, categories_.getParamByCategoryID(categoryId));
+    }
+    entries_.back()->setCategory(categoryId, *look);
 }
 
 void TaskBoard::setDescription(const QString& text) {

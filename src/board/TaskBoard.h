@@ -2,9 +2,11 @@
 
 #include "board/BoardLayout.h"
 #include "board/EntryHost.h"
+#include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
 #include "platform/XmlDocument.h"
 
+#include <QHash>
 #include <QObject>
 #include <memory>
 #include <optional>
@@ -79,6 +81,8 @@ public:
 private:
     void createControls(QWidget& window, const TaskClasses& classes);
     void layoutBoard();
+    // Shows the board panel with the rows of the running build, not the spare ones.
+    void showBoardPanel();
     void orderTabs();
     void onScroll(int value);
     std::unique_ptr<EntryRow> takeRow();
@@ -117,6 +121,9 @@ private:
     ClassSelectorPanel* picClassMenu_ = nullptr;
     CategorySelectorPanel* picCategorySelector_ = nullptr;
 
+    // The looks of the categories met in the running build: the table reads the document at
+    // every look-up, and 200 entries share a few categories.
+    QHash<QString, CategoryLook> buildCategoryLooks_;
     std::vector<std::unique_ptr<vTodoEntry>> entries_;
     // Rows of the previous build that the next one fills again.
     std::vector<std::unique_ptr<EntryRow>> spareRows_;

@@ -13,6 +13,7 @@
 #include "platform/Twips.h"
 #include "platform/WidgetLook.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,6 +62,16 @@ const QFont& categoryFont() {
     return font;
 }
 
+const QPalette& subjectPalette() {
+    static const QPalette palette = [] {
+        QPalette p;
+        p.setColor(QPalette::Base, toQColor(subjectBackground));
+        p.setColor(QPalette::Text, toQColor(lightSchemeText));
+        return p;
+    }();
+    return palette;
+}
+
 void setHeightOf(QWidget* widget, int height) {
     widget->resize(widget->width(), toPixels(height));
 }
@@ -88,36 +99,11 @@ int shiftState(Qt::KeyboardModifiers modifiers) {
            (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) | (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
 }
 
-QStringList paragraphsOf(const QTextDocument& document) {
-    QStringList paragraphs;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        paragraphs.append(block.text());
-    }
-    return paragraphs;
-}
-
 int lineWidthOf(const QTextEdit& box) {
     return static_cast<int>(box.width() - 2 * box.frameWidth() - 2 * box.document()->documentMargin());
 }
 
 } // namespace
-
-int countDisplayLines(const QStringList& paragraphs, const QFont& font, int lineWidth) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    int lines = 0;
-    for (const QString& paragraph : paragraphs) {
-        QTextLayout layout(paragraph, font);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(lineWidth);
-            ++lines;
-        }
-        layout.endLayout();
-    }
-    return lines;
-}
 
 vTodoEntry::vTodoEntry(const CategoryTable& categories, MessageBoxService& messages, EntryHost& host,
                        std::unique_ptr<EntryRow> row)
@@ -174,6 +160,9 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     setObjectName(QStringLiteral("pb"));
     setAutoFillBackground(true);
     setFont(boldFont());
+    // Set on the row before it has children, which inherit it: the subject box takes its colours
+    // from it without a palette change of its own, and the labels do not draw with these roles.
+    setPalette(subjectPalette());
     placeTwips(this, 60, 360, 9225, 1530);
 
     lblClass = makeLabel(this, QStringLiteral("lblClass"));
@@ -187,10 +176,6 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     txtSubject->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSubject->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSubject->document()->setDocumentMargin(subjectMargin);
-    QPalette subjectPalette = txtSubject->palette();
-    subjectPalette.setColor(QPalette::Base, toQColor(subjectBackground));
-    subjectPalette.setColor(QPalette::Text, toQColor(lightSchemeText));
-    txtSubject->setPalette(subjectPalette);
     placeTwips(txtSubject, subjectLeft, 0, subjectWidth, designedHeight);
 
     lblCategory = makeLabel(this, QStringLiteral("lblCategory"));
@@ -267,8 +252,11 @@ void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
 }
 
 void vTodoEntry::setCategory(const QString& id) {
+    setCategory(id, categories_.getParamByCategoryID(id));
+}
+
+void vTodoEntry::setCategory(const QString& id, const CategoryLook& look) {
     categoryID_ = id;
-    const CategoryLook look = categories_.getParamByCategoryID(id);
     setWindowColors(*lblCategory_, look.background, look.foreground);
     lblCategory_->setText(look.caption);
     writeTaskChild(tags::categoryId, categoryID_);
@@ -296,7 +284,19 @@ void vTodoEntry::setFocusA() {
 }
 
 int vTodoEntry::getTextBoxLines(const QTextEdit& txtBoxObj) const {
-    return countDisplayLines(paragraphsOf(*txtBoxObj.document()), txtBoxObj.font(), lineWidthOf(txtBoxObj));
+    // The box's own layout, at the width the box gives its text once shown (its scroll bars are
+    // off): the text is shaped once, for the count and the display alike.
+    QTextDocument& document = *txtBoxObj.document();
+    const qreal textWidth = txtBoxObj.width() - 2 * txtBoxObj.frameWidth();
+    if (document.textWidth() != textWidth) {
+        document.setTextWidth(textWidth);
+    }
+    document.documentLayout()->documentSize();
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        lines += block.layout()->lineCount();
+    }
+    return lines;
 }
 
 void vTodoEntry::updateClassColors() {

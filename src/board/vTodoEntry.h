@@ -4,12 +4,10 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
 
-class QFont;
 class QLabel;
 class QTextEdit;
 class QTreeWidgetItem;
@@ -18,6 +16,7 @@ class QWidget;
 namespace vexo {
 
 class CategoryTable;
+struct CategoryLook;
 class EntryHost;
 class EntryRow;
 class MessageBoxService;
@@ -49,6 +48,8 @@ public:
     bool isSetAsDeleted() const;
     void setCategoryFromTVNode(const QTreeWidgetItem& node);
     void setCategory(const QString& id);
+    // The same with the category's look already looked up.
+    void setCategory(const QString& id, const CategoryLook& look);
     QString getCategoryID() const { return categoryID_; }
     void setDescription(const QString& text);
     QString getDescription() const;
@@ -103,8 +104,5 @@ private:
     bool settingText_ = false;
     QMetaObject::Connection subjectChanged_;
 };
-
-// Display lines of a plain text laid out in a font at a line width in pixels.
-int countDisplayLines(const QStringList& paragraphs, const QFont& font, int lineWidth);
 
 } // namespace vexo

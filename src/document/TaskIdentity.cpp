@@ -1,6 +1,8 @@
 #include "document/TaskIdentity.h"
 
 #include <QUuid>
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace vexo::TaskIdentity {
@@ -10,33 +12,36 @@ namespace {
 // The name space of the derived (version 5) identifiers.
 const QUuid derivedNamespace(QStringLiteral("{82dcfe77-409d-4464-83d7-c735965548bf}"));
 
-QString withPrefix(const QUuid& uuid) {
-    return prefix + uuid.toString(QUuid::WithoutBraces);
-}
-
 void appendNumber(QByteArray& bytes, int value) {
     char digits[16];
     const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     bytes.append(digits, end - digits);
 }
 
-QString derivedIdentifier(int number, int attempt, QByteArrayView creationDate, QByteArrayView description) {
-    // Built in one buffer: this runs for every task of a list saved without identifiers.
-    QByteArray name;
-    const qsizetype numbersAndBreaks = 2 * 11 + 3;
-    name.reserve(numbersAndBreaks + creationDate.size() + description.size());
-    appendNumber(name, number);
-    name.append('\n');
-    appendNumber(name, attempt);
-    name.append('\n').append(creationDate).append('\n').append(description);
-    return withPrefix(QUuid::createUuidV5(derivedNamespace, name));
+// The prefix and the 16 bytes in QUuid's text form (lower-case hex, dashes after the 4th, 6th,
+// 8th and 10th byte), written into one string.
+QString withPrefix(QByteArrayView uuidBytes) {
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    QString text(prefix.size() + 36, Qt::Uninitialized);
+    QChar* out = std::copy(prefix.cbegin(), prefix.cend(), text.begin());
+    for (qsizetype i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            *out++ = QLatin1Char('-');
+        }
+        const auto byte = static_cast<unsigned char>(uuidBytes[i]);
+        *out++ = QLatin1Char(hexDigits[byte >> 4]);
+        *out++ = QLatin1Char(hexDigits[byte & 0xF]);
+    }
+    return text;
 }
 
 } // namespace
 
 QString newIdentifier() {
-    return withPrefix(QUuid::createUuid());
+    return withPrefix(QUuid::createUuid().toRfc4122());
 }
+
+Assigner::Assigner() : hash_(QCryptographicHash::Sha1) {}
 
 void Assigner::assign(const xml::Node& task, int number, QByteArrayView creationDate,
                       QByteArrayView description) {
@@ -51,6 +56,28 @@ void Assigner::assign(const xml::Node& task, int number, QByteArrayView creation
             return;
         }
     }
+}
+
+// QUuid::createUuidV5 over the name, with one hash and one name buffer for the whole walk: this
+// runs for every task of a list saved without identifiers.
+QString Assigner::derivedIdentifier(int number, int attempt, QByteArrayView creationDate,
+                                    QByteArrayView description) {
+    static const QByteArray namespaceBytes = derivedNamespace.toRfc4122();
+    name_.resize(0); // keeps the buffer of the previous task
+    appendNumber(name_, number);
+    name_.append('\n');
+    appendNumber(name_, attempt);
+    name_.append('\n').append(creationDate).append('\n').append(description);
+    hash_.reset();
+    hash_.addData(namespaceBytes);
+    hash_.addData(name_);
+    std::array<char, 16> uuid;
+    const QByteArrayView digest = hash_.resultView();
+    std::copy_n(digest.data(), uuid.size(), uuid.begin());
+    // Version 5 and the variant of RFC 4122.
+    uuid[6] = static_cast<char>((uuid[6] & 0x0F) | 0x50);
+    uuid[8] = static_cast<char>((uuid[8] & 0x3F) | 0x80);
+    return withPrefix(QByteArrayView(uuid.data(), uuid.size()));
 }
 
 bool Assigner::take(const QString& identifier) {

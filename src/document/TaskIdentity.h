@@ -2,7 +2,9 @@
 
 #include "platform/XmlDocument.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QSet>
 #include <QString>
 
@@ -25,6 +27,8 @@ QString newIdentifier();
 // Gives the tasks of one walk over TASKS, in document order, the identifiers they lack.
 class Assigner {
 public:
+    Assigner();
+
     // number: the task's position among all tasks (1 for the first). A task without an
     // identifier, with an empty one or with one an earlier task has, gets one derived from
     // that position and its stored creation stamp and description (their UTF-8 texts, empty
@@ -33,10 +37,14 @@ public:
     void assign(const xml::Node& task, int number, QByteArrayView creationDate, QByteArrayView description);
 
 private:
+    QString derivedIdentifier(int number, int attempt, QByteArrayView creationDate,
+                              QByteArrayView description);
     // Adds the identifier unless an earlier task has it (one lookup); whether it was added.
     bool take(const QString& identifier);
 
     QSet<QString> taken_;
+    QCryptographicHash hash_;
+    QByteArray name_;
 };
 
 } // namespace TaskIdentity

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <ostream>
+#include <vector>
 
 namespace vexo::ExportCommand {
 
@@ -159,7 +160,8 @@ bool exportTo(const Arguments& parsed, const xml::Document& listDOM, const Categ
 }
 
 // The writers write files; for standard output they write a scratch file that is then copied
-// whole, so that a failed export prints nothing but its message. False when it failed.
+// once it is complete, so that a failed export prints nothing but its message, a piece at a
+// time, so that a large export is never held whole. False when it failed.
 bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDOM,
                             const CategoryTable& categories, const Clock& clock, MessageBoxService& messages,
                             std::ostream& out) {
@@ -170,14 +172,25 @@ bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDO
     }
     const QString target = scratch.filePath(QStringLiteral("export"));
     const bool exported = exportTo(parsed, listDOM, categories, target, clock, messages);
-    QFile written(target);
-    if (!exported || !written.open(QIODevice::ReadOnly)) {
+    if (!exported) {
         return false;
     }
-    const QByteArray bytes = written.readAll();
-    out.write(bytes.constData(), bytes.size());
+    QFile written(target);
+    if (!written.open(QIODevice::ReadOnly)) {
+        messages.showError(QStringLiteral("The export cannot be read back from its scratch file: ") +
+                           written.errorString());
+        return false;
+    }
+    std::vector<char> piece(std::size_t{1} << 20);
+    for (qint64 size = 0; (size = written.read(piece.data(), static_cast<qint64>(piece.size()))) > 0;) {
+        out.write(piece.data(), size);
+    }
     out.flush();
-    return out.good();
+    if (!out.good()) {
+        messages.showError(QStringLiteral("The export cannot be written to standard output."));
+        return false;
+    }
+    return true;
 }
 
 // Publishes the visible tasks to the collection; the list file is only read. False when it
