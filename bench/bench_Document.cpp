@@ -4,6 +4,7 @@
 #include "document/RecoveryStore.h"
 #include "platform/XmlDocument.h"
 #include "support/ListGenerator.h"
+#include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -106,37 +107,18 @@ void BM_WriteRecoveryCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRecoveryCopy)->Unit(benchmark::kMillisecond);
 
-long statusKilobytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field)) {
-            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
-
-// Linux starts the peak (VmHWM) again from the present size.
-bool resetPeakMemory() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
 void reportSavePeakMemory() {
     const QString path = vexo::bench::writeGeneratedList({100000, 50}, QStringLiteral("big.xml"));
-    const long empty = statusKilobytes("VmRSS:");
+    const long empty = vexo::bench::statusKilobytes("VmRSS:");
     vexo::xml::Document document;
     document.load(path);
-    const long held = statusKilobytes("VmRSS:");
-    if (!resetPeakMemory()) {
+    const long held = vexo::bench::statusKilobytes("VmRSS:");
+    if (!vexo::bench::resetPeakMemory()) {
         std::printf("The peak memory cannot be measured here.\n");
         return;
     }
     document.save(path + QStringLiteral(".saved.xml"));
-    const long saving = statusKilobytes("VmHWM:");
+    const long saving = vexo::bench::statusKilobytes("VmHWM:");
     std::printf(
         "Memory (VmRSS, VmHWM) with a 100,000-task list: the document %ld kB, its save +%ld kB more\n",
         held - empty, saving - held);
