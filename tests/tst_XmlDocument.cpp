@@ -323,9 +323,11 @@ TEST(XmlDocument, ASaveFallsBackToLatin1WhereTheDeclaredEncodingWouldNotReadBack
     }
 }
 
-// Where the encoding reads back exactly as it is written, the unchecked bytes are the
-// serialised ones; elsewhere they are those of a save.
-TEST(XmlDocument, UncheckedBytesAreASavesWhereTheEncodingCouldChangeThem) {
+// Where the encoding reads back exactly as it is written, an unchecked save writes the
+// serialised bytes; elsewhere it is a save. Either way the bytes are those of a save.
+TEST(XmlDocument, AnUncheckedSaveWritesWhatASaveWrites) {
+    test::TestContext t;
+    const QString path = t.path("copy.xml");
     const QString title = u"\u00E4 \u20AC \u65E5 <&> # x\r\n"_qs;
     for (const char* declared : {"UTF-8", "utf-8", "UTF-16", "ISO-8859-1", "iso-8859-1", "US-ASCII", "UTF-7",
                                  "BS_4730", "windows-1252"}) {
@@ -334,7 +336,8 @@ TEST(XmlDocument, UncheckedBytesAreASavesWhereTheEncodingCouldChangeThem) {
                                                                               QString(declared) + "\""),
                               document.firstChild());
         document.requireChild("VexoTaskList").requireChild("Title").setText(title);
-        const QByteArray bytes = document.uncheckedBytes();
+        document.saveUnchecked(path);
+        const QByteArray bytes = readFile(path);
         EXPECT_EQ(bytes, document.committedBytes()) << declared;
         EXPECT_EQ(parse(bytes).requireChild("VexoTaskList").requireChild("Title").text(), title) << declared;
     }

@@ -1,6 +1,5 @@
 #include "document/RecoveryStore.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 
@@ -75,7 +74,7 @@ void RecoveryStore::write(const QString& listPath, const xml::Document& document
     makeUserFolder(QFileInfo(folder_).absolutePath());
     makeUserFolder(folder_);
     const QString copyPath = copyPathFor(listPath);
-    writeFileAtomically(copyPath, document.uncheckedBytes());
+    document.saveUnchecked(copyPath);
     // A save keeps the permissions of the file it replaces; the first copy gets them here.
     if (!QFile::setPermissions(copyPath, userOnly)) {
         throw FileError(QStringLiteral("The file %1 cannot be made private.").arg(copyPath));

@@ -35,7 +35,7 @@ public:
     QString copyPathFor(const QString& listPath) const;
 
     // Writes the list's copy as a Save writes a list (atomically), but without reading it back
-    // where its encoding cannot change it (see xml::Document::uncheckedBytes); throws Error.
+    // where its encoding cannot change it (see xml::Document::saveUnchecked); throws Error.
     void write(const QString& listPath, const xml::Document& document) const;
     // Deletes the list's copy if there is one, and the folders that this leaves empty; throws
     // FileError when a copy stays.

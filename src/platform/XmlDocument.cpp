@@ -118,18 +118,33 @@ QString writableCharacters(const QString& text) {
     return kept;
 }
 
-QByteArray dump(xmlDocPtr doc, const QByteArray& encoding) {
-    xmlChar* buffer = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc, &buffer, &size, encoding.constData());
-    if (buffer == nullptr) {
-        throw XmlError(QStringLiteral("The document cannot be written in the encoding %1.")
-                           .arg(QString::fromUtf8(encoding)));
+struct FreeXml {
+    void operator()(xmlChar* buffer) const { xmlFree(buffer); }
+};
+
+// libxml2's serialisation of a document in its own buffer, so that a save writes it without a
+// copy: at a million tasks each copy is a few hundred megabytes.
+class Dump {
+public:
+    Dump(xmlDocPtr doc, const QString& encoding) {
+        xmlChar* buffer = nullptr;
+        xmlDocDumpMemoryEnc(doc, &buffer, &size_, encoding.toUtf8().constData());
+        buffer_.reset(buffer);
+        if (buffer == nullptr) {
+            throw XmlError(
+                QStringLiteral("The document cannot be written in the encoding %1.").arg(encoding));
+        }
     }
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), size);
-    xmlFree(buffer);
-    return bytes;
-}
+    // The bytes without a copy, valid while the dump lives.
+    QByteArray view() const {
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(buffer_.get()), size_);
+    }
+    QByteArray copy() const { return QByteArray(reinterpret_cast<const char*>(buffer_.get()), size_); }
+
+private:
+    std::unique_ptr<xmlChar, FreeXml> buffer_;
+    int size_ = 0;
+};
 
 bool isText(xmlNodePtr node) {
     return node != nullptr && node->type == XML_TEXT_NODE;
@@ -751,17 +766,21 @@ QString Document::encoding() const {
 }
 
 QByteArray Document::serialize() const {
-    return dump(data_->doc, encoding().toUtf8());
+    return Dump(data_->doc, encoding()).copy();
 }
 
-QByteArray Document::committedBytes() const {
+namespace {
+
+// What a save writes: the document in the declared encoding when that reads back as this very
+// document, else in ISO-8859-1 when that does.
+Dump committedDump(xmlDocPtr doc, const QString& declared) {
     QString problem;
-    for (const QString& name : {encoding(), QStringLiteral("iso-8859-1")}) {
+    for (const QString& name : {declared, QStringLiteral("iso-8859-1")}) {
         try {
-            const QByteArray bytes = dump(data_->doc, name.toUtf8());
-            problem = readBackProblem(bytes, data_->doc, name);
+            Dump dump(doc, name);
+            problem = readBackProblem(dump.view(), doc, name);
             if (problem.isEmpty()) {
-                return bytes;
+                return dump;
             }
         } catch (const XmlError& error) {
             problem = error.description();
@@ -770,22 +789,36 @@ QByteArray Document::committedBytes() const {
     throw XmlError(QStringLiteral("The list would not read back as it stands: %1").arg(problem));
 }
 
-QByteArray Document::uncheckedBytes() const {
-    const QByteArray name = encoding().toUtf8();
-    switch (xmlParseCharEncoding(name.constData())) {
+// Encodings that the parser reads exactly as libxml2 writes them: what they cannot hold is
+// written as character references.
+bool readsBackAsWritten(const QString& encoding) {
+    switch (xmlParseCharEncoding(encoding.toUtf8().constData())) {
     case XML_CHAR_ENCODING_UTF8:
     case XML_CHAR_ENCODING_UTF16LE:
     case XML_CHAR_ENCODING_UTF16BE:
     case XML_CHAR_ENCODING_8859_1:
     case XML_CHAR_ENCODING_ASCII:
-        return dump(data_->doc, name);
+        return true;
     default:
-        return committedBytes();
+        return false;
     }
 }
 
+} // namespace
+
+QByteArray Document::committedBytes() const {
+    return committedDump(data_->doc, encoding()).copy();
+}
+
 void Document::save(const QString& path) const {
-    writeFileAtomically(path, committedBytes());
+    const Dump dump = committedDump(data_->doc, encoding());
+    writeFileAtomically(path, dump.view());
+}
+
+void Document::saveUnchecked(const QString& path) const {
+    const Dump dump =
+        readsBackAsWritten(encoding()) ? Dump(data_->doc, encoding()) : committedDump(data_->doc, encoding());
+    writeFileAtomically(path, dump.view());
 }
 
 Node Document::createElement(const QString& name) const {

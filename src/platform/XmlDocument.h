@@ -177,14 +177,13 @@ public:
     // The bytes a save writes: serialize() when they read back as this very document, else the
     // document in ISO-8859-1 when those do; otherwise the save fails.
     QByteArray committedBytes() const;
-    // serialize() when the declared encoding is one that the parser reads exactly as libxml2
-    // writes it (UTF-8, UTF-16, ISO-8859-1, ASCII: what it cannot hold is written as character
-    // references), else committedBytes(). For copies that are not the user's file: they skip
-    // the reading back, which costs as much as a load, where the encoding cannot change them.
-    QByteArray uncheckedBytes() const;
     // Writes committedBytes() atomically: an interrupted or failed save leaves the old file as
     // it was.
     void save(const QString& path) const;
+    // Like save, for copies that are not the user's file: where the declared encoding is one
+    // that the parser reads exactly as libxml2 writes it (UTF-8, UTF-16, ISO-8859-1, ASCII),
+    // serialize() is written without reading it back, which costs as much as a load.
+    void saveUnchecked(const QString& path) const;
 
     Node createElement(const QString& name) const;
     // A processing instruction; one with the target "xml" becomes the declaration when inserted.
