@@ -1,6 +1,7 @@
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "platform/AtomicFile.h"
+#include "platform/Error.h"
 #include "platform/XmlDocument.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TaskListFixture.h"
@@ -11,7 +12,11 @@
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace vexo;
@@ -527,4 +532,73 @@ TEST(XmlDocument, ChildrenTakeANewOrderAndAWrongOneChangesNothing) {
     // The last child is known, so appending still works.
     root.appendChild(document.createElement("e"));
     EXPECT_EQ(document.serialize().split('\n').at(1), "<r><d/><b/><a/><!--c-->t<e/></r>");
+}
+
+namespace {
+
+// The process's address space now, in bytes.
+rlim_t addressSpace() {
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:")) {
+            return static_cast<rlim_t>(line.mid(7).trimmed().split(' ').first().toLongLong()) * 1024;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// A list that was read can still be too big to write when memory is short: the save says so
+// plainly and the list file stays as it was. The save runs in a child process whose address
+// space ends a little above what the list already takes.
+TEST(XmlDocument, ASaveThatRunsOutOfMemorySaysSoAndKeepsTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+    test::TestContext t;
+    QByteArray tasks;
+    for (int i = 0; i < 100000; ++i) {
+        tasks += "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>2008</CDate>"
+                 "<Description>buy milk</Description><isVisible>1</isVisible></TASK>";
+    }
+    const QByteArray list =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<VexoTaskList><Title>big</Title>"
+        "<CATEGORIES/><TASKS>" +
+        tasks + "</TASKS></VexoTaskList>\n";
+    const QString path = writeFile(t.path("big.xml"), list);
+    const xml::Document document = parse(list);
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t room = addressSpace() + (4 << 20);
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        QByteArray said = "saved";
+        try {
+            document.save(path);
+        } catch (const Error& error) {
+            said = error.what();
+        } catch (const std::bad_alloc&) {
+            said = "bad_alloc";
+        }
+        (void)!write(answer[1], said.constData(), static_cast<std::size_t>(said.size()));
+        _exit(0);
+    }
+    close(answer[1]);
+    QByteArray said;
+    char buffer[256];
+    for (ssize_t n; (n = read(answer[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, n);
+    }
+    close(answer[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(QString::fromUtf8(said), notEnoughMemory);
+    EXPECT_EQ(readFile(path), list);
+    EXPECT_EQ(QDir(t.dir()).entryList(QDir::Files), QStringList{"big.xml"});
 }

@@ -122,6 +122,16 @@ struct FreeXml {
     void operator()(xmlChar* buffer) const { xmlFree(buffer); }
 };
 
+// Whether libxml2 can write that encoding; then only memory that ran out stops a serialisation.
+bool isKnown(const QString& encoding) {
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.toUtf8().constData());
+    if (handler == nullptr) {
+        return false;
+    }
+    xmlCharEncCloseFunc(handler);
+    return true;
+}
+
 // libxml2's serialisation of a document in its own buffer, so that a save writes it without a
 // copy: at a million tasks each copy is a few hundred megabytes.
 class Dump {
@@ -132,7 +142,9 @@ public:
         buffer_.reset(buffer);
         if (buffer == nullptr) {
             throw XmlError(
-                QStringLiteral("The document cannot be written in the encoding %1.").arg(encoding));
+                isKnown(encoding)
+                    ? notEnoughMemory
+                    : QStringLiteral("The document cannot be written in the encoding %1.").arg(encoding));
         }
     }
     // The bytes without a copy, valid while the dump lives.
@@ -783,6 +795,10 @@ Dump committedDump(xmlDocPtr doc, const QString& declared) {
                 return dump;
             }
         } catch (const XmlError& error) {
+            // Another encoding needs as much memory again.
+            if (error.description() == notEnoughMemory) {
+                throw;
+            }
             problem = error.description();
         }
     }
