@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -132,6 +133,13 @@ bool isKnown(const QString& encoding) {
     return true;
 }
 
+// libxml2 makes no bytes when the encoding is unknown or memory ran out.
+XmlError serialisationFailure(const QString& encoding) {
+    return XmlError(isKnown(encoding)
+                        ? notEnoughMemory
+                        : QStringLiteral("The document cannot be written in the encoding %1.").arg(encoding));
+}
+
 // libxml2's serialisation of a document in its own buffer, so that a save writes it without a
 // copy: at a million tasks each copy is a few hundred megabytes.
 class Dump {
@@ -141,10 +149,7 @@ public:
         xmlDocDumpMemoryEnc(doc, &buffer, &size_, encoding.toUtf8().constData());
         buffer_.reset(buffer);
         if (buffer == nullptr) {
-            throw XmlError(
-                isKnown(encoding)
-                    ? notEnoughMemory
-                    : QStringLiteral("The document cannot be written in the encoding %1.").arg(encoding));
+            throw serialisationFailure(encoding);
         }
     }
     // The bytes without a copy, valid while the dump lives.
@@ -820,6 +825,42 @@ bool readsBackAsWritten(const QString& encoding) {
     }
 }
 
+// libxml2 hands the serialisation over piece by piece; a failure to write stops it.
+struct StreamedFile {
+    AtomicFileWriter file;
+    std::exception_ptr failure;
+};
+
+int writePiece(void* context, const char* bytes, int size) {
+    auto* target = static_cast<StreamedFile*>(context);
+    try {
+        target->file.write(QByteArrayView(bytes, size));
+        return size;
+    } catch (...) {
+        target->failure = std::current_exception();
+        return -1;
+    }
+}
+
+// Writes the serialisation straight into the file as libxml2 makes it, so that no copy of
+// the whole list is ever held; the same bytes as serialize().
+void writeStreamed(xmlDocPtr doc, const QString& encoding, const QString& path) {
+    StreamedFile target{AtomicFileWriter(path), nullptr};
+    xmlSaveCtxtPtr save = xmlSaveToIO(writePiece, nullptr, &target, encoding.toUtf8().constData(), 0);
+    bool written = false;
+    if (save != nullptr) {
+        written = xmlSaveDoc(save, doc) >= 0;
+        written = xmlSaveClose(save) >= 0 && written;
+    }
+    if (target.failure) {
+        std::rethrow_exception(target.failure);
+    }
+    if (!written) {
+        throw serialisationFailure(encoding);
+    }
+    target.file.commit();
+}
+
 } // namespace
 
 QByteArray Document::committedBytes() const {
@@ -832,8 +873,11 @@ void Document::save(const QString& path) const {
 }
 
 void Document::saveUnchecked(const QString& path) const {
-    const Dump dump =
-        readsBackAsWritten(encoding()) ? Dump(data_->doc, encoding()) : committedDump(data_->doc, encoding());
+    if (readsBackAsWritten(encoding())) {
+        writeStreamed(data_->doc, encoding(), path);
+        return;
+    }
+    const Dump dump = committedDump(data_->doc, encoding());
     writeFileAtomically(path, dump.view());
 }
 
