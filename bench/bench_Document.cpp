@@ -10,6 +10,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -107,6 +108,13 @@ void BM_WriteRecoveryCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRecoveryCopy)->Unit(benchmark::kMillisecond);
 
+// How far above the document's own memory the process's peak goes while `step` runs.
+long peakAbove(long held, const std::function<void()>& step) {
+    vexo::bench::resetPeakMemory();
+    step();
+    return vexo::bench::statusKilobytes("VmHWM:") - held;
+}
+
 void reportSavePeakMemory() {
     const QString path = vexo::bench::writeGeneratedList({100000, 50}, QStringLiteral("big.xml"));
     const long empty = vexo::bench::statusKilobytes("VmRSS:");
@@ -117,11 +125,13 @@ void reportSavePeakMemory() {
         std::printf("The peak memory cannot be measured here.\n");
         return;
     }
-    document.save(path + QStringLiteral(".saved.xml"));
-    const long saving = vexo::bench::statusKilobytes("VmHWM:");
-    std::printf(
-        "Memory (VmRSS, VmHWM) with a 100,000-task list: the document %ld kB, its save +%ld kB more\n",
-        held - empty, saving - held);
+    const long saving = peakAbove(held, [&] { document.save(path + QStringLiteral(".saved.xml")); });
+    const vexo::RecoveryStore store(vexo::bench::benchFolder() + QStringLiteral("/state"));
+    const long copying = peakAbove(held, [&] { store.write(path, document); });
+    store.remove(path);
+    std::printf("Memory (VmRSS, VmHWM) with a 100,000-task list: the document %ld kB, its save +%ld kB "
+                "more, its recovery copy +%ld kB more\n",
+                held - empty, saving, copying);
 }
 
 } // namespace
