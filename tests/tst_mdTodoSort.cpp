@@ -263,8 +263,8 @@ class RandomLists {
 public:
     explicit RandomLists(unsigned seed) : random_(seed) {}
 
-    QString next() {
-        const int count = pick(0, 40);
+    QString next(int most = 40) {
+        const int count = pick(0, most);
         QString xml;
         const bool breakSome = pick(0, 3) == 0;
         for (int k = 0; k < count; ++k) {
@@ -299,35 +299,48 @@ private:
     std::mt19937 random_;
 };
 
+// Sorts a random list both ways; true when the literal procedure failed.
+bool sortsAsTheLiteralProcedure(RandomLists& lists, int most, int round) {
+    const QString tasks = lists.next(most);
+    const int firstKey = lists.pick(0, 4);
+    const int secondKey = lists.pick(0, 4);
+    xml::Document engine = listOf(tasks);
+    xml::Document oracle = listOf(tasks);
+    bool engineFailed = false;
+    bool oracleFailed = false;
+    try {
+        mdTodoSort::sortTaskNodes(engine, firstKey, secondKey);
+    } catch (const xml::XmlError&) {
+        engineFailed = true;
+    }
+    try {
+        test::exchangeSortOracle(oracle, firstKey, secondKey);
+    } catch (const xml::XmlError&) {
+        oracleFailed = true;
+    }
+    EXPECT_EQ(engineFailed, oracleFailed) << "round " << round;
+    EXPECT_EQ(engine.serialize(), oracle.serialize())
+        << "round " << round << " keys " << firstKey << "," << secondKey;
+    return oracleFailed;
+}
+
 TEST(mdTodoSort, MatchesTheLiteralExchangeProcedureOnRandomLists) {
     RandomLists lists(20080209);
     int failures = 0;
     for (int round = 0; round < 400; ++round) {
-        const QString tasks = lists.next();
-        const int firstKey = lists.pick(0, 4);
-        const int secondKey = lists.pick(0, 4);
-        xml::Document engine = listOf(tasks);
-        xml::Document oracle = listOf(tasks);
-        bool engineFailed = false;
-        bool oracleFailed = false;
-        try {
-            mdTodoSort::sortTaskNodes(engine, firstKey, secondKey);
-        } catch (const xml::XmlError&) {
-            engineFailed = true;
-        }
-        try {
-            test::exchangeSortOracle(oracle, firstKey, secondKey);
-        } catch (const xml::XmlError&) {
-            oracleFailed = true;
-        }
-        failures += oracleFailed ? 1 : 0;
-        ASSERT_EQ(engineFailed, oracleFailed) << "round " << round;
-        ASSERT_EQ(engine.serialize(), oracle.serialize())
-            << "round " << round << " keys " << firstKey << "," << secondKey;
+        failures += sortsAsTheLiteralProcedure(lists, 40, round) ? 1 : 0;
     }
     // The lists must exercise both outcomes.
     EXPECT_GT(failures, 20);
     EXPECT_LT(failures, 200);
+}
+
+// Long chains are sorted otherwise than short ones; lists of a few hundred tasks have both.
+TEST(mdTodoSort, MatchesTheLiteralExchangeProcedureOnLongRandomLists) {
+    RandomLists lists(20261222);
+    for (int round = 0; round < 12; ++round) {
+        sortsAsTheLiteralProcedure(lists, 400, round);
+    }
 }
 
 } // namespace

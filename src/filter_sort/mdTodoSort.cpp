@@ -157,19 +157,41 @@ std::optional<int> firstPass(std::vector<int>& order, int gap, const Ranked& ran
 // moves each task in front of every earlier one whose key is not smaller. The chain thus ends
 // sorted, equal keys in reverse of their order at the start of the pass: a stable sort of the
 // reversed chain gives the same, without the quadratic walks through runs of equal keys.
+using RankedTask = std::pair<int, int>;
+
+// A chain this short is sorted by insertion: the first passes have hundreds of thousands of
+// them, and a stable sort allocates a buffer for each.
+constexpr std::size_t shortChain = 32;
+
+void stableSortByRank(std::vector<RankedTask>& chain) {
+    const auto byRank = [](const RankedTask& a, const RankedTask& b) { return a.first < b.first; };
+    if (chain.size() > shortChain) {
+        std::stable_sort(chain.begin(), chain.end(), byRank);
+        return;
+    }
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const RankedTask task = chain[i];
+        std::size_t j = i;
+        for (; j > 0 && byRank(task, chain[j - 1]); --j) {
+            chain[j] = chain[j - 1];
+        }
+        chain[j] = task;
+    }
+}
+
 void chainPass(std::vector<int>& order, int gap, const Ranked& ranked) {
     const int n = static_cast<int>(order.size());
-    std::vector<int> chain;
+    // Each task with its rank beside it, so that the sort reads both in one place.
+    std::vector<RankedTask> chain;
     for (int start = 0; start < gap; ++start) {
         chain.clear();
         for (int p = start; p < n; p += gap) {
-            chain.push_back(order[p]);
+            chain.emplace_back(ranked.rank[order[p]], order[p]);
         }
         std::reverse(chain.begin(), chain.end());
-        std::stable_sort(chain.begin(), chain.end(),
-                         [&](int a, int b) { return ranked.rank[a] < ranked.rank[b]; });
+        stableSortByRank(chain);
         for (int p = start, c = 0; p < n; p += gap, ++c) {
-            order[p] = chain[c];
+            order[p] = chain[c].second;
         }
     }
 }
