@@ -16,6 +16,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "support/ListGenerator.h"
+#include "support/ProcessMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -180,19 +181,6 @@ void BM_TypeInEntry100Of200(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeInEntry100Of200)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly();
 
-long statusKilobytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field)) {
-            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
-
 // Peak memory before any benchmark ran: the empty window, then the 10,000-task list open.
 void reportPeakMemory() {
     BenchContext bench;
@@ -200,10 +188,10 @@ void reportPeakMemory() {
     frmMain window(bench.context);
     window.show();
     QCoreApplication::processEvents();
-    const long empty = statusKilobytes("VmHWM:");
+    const long empty = bench::statusKilobytes("VmHWM:");
     window.loadListFile(bigListPath());
     QCoreApplication::processEvents();
-    const long open = statusKilobytes("VmHWM:");
+    const long open = bench::statusKilobytes("VmHWM:");
     std::printf("Peak memory (VmHWM): empty start %ld kB, 10,000-task list open %ld kB (+%ld kB)\n", empty,
                 open, open - empty);
 }
