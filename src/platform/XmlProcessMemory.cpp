@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <libxml/xmlmemory.h>
+#include <limits>
 #include <sys/mman.h>
 #endif
 
@@ -60,8 +61,12 @@ void setSize(std::uintptr_t block, std::size_t size) {
     std::memcpy(reinterpret_cast<void*>(block - headerSize), &size, headerSize);
 }
 
-// Out of memory is a null block, which libxml2 reports as such.
+// Out of memory is a null block, which libxml2 reports as such; so is a size that no region
+// could hold, before the arithmetic below overflows.
 void* allocate(std::size_t size) {
+    if (size > std::numeric_limits<std::size_t>::max() / 2) {
+        return nullptr;
+    }
     if (!fits(region.next, size) && !takeNewRegion(size)) {
         return nullptr;
     }
