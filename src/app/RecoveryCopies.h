@@ -32,9 +32,9 @@ public:
 // than about a tenth of its time (a list of 100,000 tasks has about 19 MB).
 std::chrono::milliseconds recoveryDelayAfter(qint64 copyBytes);
 
-// The window's copies of unsaved changes: written about 2 s after a change (longer for a list
-// whose copy takes long to write), offered back after
-// a crash, removed once the changes are saved or dropped.
+// The window's copies of unsaved changes: written about 2 s after a change (longer for a long
+// list, see recoveryDelayAfter), offered back after a crash, removed once the changes are
+// saved or dropped.
 class RecoveryCopies {
 public:
     // The timer is a child of timerParent, named "recoveryTimer".
