@@ -87,7 +87,7 @@ for _ in $(seq 50); do grep -qs "$typed" "$list" && break; sleep 0.1; done
 grep -qs "$typed" "$list" || x11_fail "Save did not write the recovered text"
 # The copy goes once the save has finished, a moment after the list file holds the text.
 for _ in $(seq 50); do [ -e "$recovery" ] || break; sleep 0.1; done
-[ ! -e "$recovery" ] || x11_fail "the recovery copy is still there after Save"
+[ ! -e "$recovery" ] || x11_fail "the recovery copy is still there after Save: $(ls -A "$recovery" | tr '\n' ' ')"
 x11_close_and_wait "$window"
 echo "recovery: Yes brought the typed text back to the board and Save wrote it"
 
@@ -96,7 +96,9 @@ printf '%s\n' "$empty_list" > "$list"
 cp "$list" "$work/list-before.xml"
 crash_after_typing
 restart_and_answer n
-[ ! -e "$recovery" ] || x11_fail "the recovery copy is still there after No"
+# The copy goes once the answer is taken, a moment after the question's window is gone.
+for _ in $(seq 50); do [ -e "$recovery" ] || break; sleep 0.1; done
+[ ! -e "$recovery" ] || x11_fail "the recovery copy is still there after No: $(ls -A "$recovery" | tr '\n' ' ')"
 cmp -s "$list" "$work/list-before.xml" || x11_fail "No changed the list file"
 x11_close_and_wait "$window"
 echo "recovery: No deleted the copy and left the list file unchanged"
