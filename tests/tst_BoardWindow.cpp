@@ -112,6 +112,77 @@ TEST_F(BoardWindowTest, EightOverflowingEntriesScrollToTheBottomOfTheBoard) {
     EXPECT_EQ(window.boardPanelHeight(), window.entry(8).rowTop() + 450 + 200);
 }
 
+// A long board gives rows to the entries in the area and to its two ends; the others get theirs
+// as they come into view, at the places and heights the layout gave them.
+TEST_F(BoardWindowTest, EntriesGetTheirRowsAsTheyComeIntoView) {
+    shrink();
+    QByteArray tasks;
+    for (int i = 1; i <= 60; ++i) {
+        tasks += taskXml(
+            {"A", "id0", i % 3 == 0 ? QString("two</BR>lines %1").arg(i) : QString("task %1").arg(i)});
+    }
+    open(tasks);
+    ASSERT_EQ(window.entryCount(), 60);
+    const int panelHeight = window.boardPanelHeight();
+    auto expectRowsInView = [&](const char* when) {
+        int rows = 0;
+        for (int k = 1; k <= window.entryCount(); ++k) {
+            vTodoEntry& entry = window.entry(k);
+            const int top = entry.rowTop() + window.boardPanelTop();
+            const bool inView = top < window.areaHeight() && top + entry.rowHeight() > 0;
+            rows += entry.hasRow() ? 1 : 0;
+            if (inView || k == 1 || k == window.entryCount()) {
+                ASSERT_TRUE(entry.hasRow()) << when << ": entry " << k;
+                EXPECT_TRUE(entry.panel()->isVisible()) << when << ": entry " << k;
+                EXPECT_EQ(entry.panel()->geometry(),
+                          QRect(toPixels(100), toPixels(entry.rowTop()), 612, toPixels(entry.rowHeight())))
+                    << when << ": entry " << k;
+            }
+        }
+        EXPECT_LT(rows, window.entryCount()) << when;
+        EXPECT_EQ(window.boardPanelHeight(), panelHeight) << when;
+    };
+    expectRowsInView("opened");
+    EXPECT_FALSE(window.entry(30).hasRow());
+    bar()->setValue(bar()->maximum() / 2);
+    expectRowsInView("scrolled half-way");
+    EXPECT_TRUE(window.entry(30).hasRow());
+    window.resize(window.width(), toPixels(6000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.areaHeight() > 3870; }));
+    expectRowsInView("grown");
+
+    QTextEdit* box = subject(31);
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, "!");
+    EXPECT_TRUE(window.listDOM()->serialize().contains("<Description>task 31!</Description>"));
+}
+
+// Tab and Shift+Tab reach entries that had no row yet, in board order, and enter the board at
+// either end wherever it is scrolled.
+TEST_F(BoardWindowTest, TabWalksTheWholeBoardThroughEntriesWithoutRows) {
+    shrink();
+    open(shownTasks(40));
+    ASSERT_FALSE(window.entry(20).hasRow());
+    subject(1)->setFocus();
+    for (int k = 2; k <= 40; ++k) {
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(window.focusWidget(), subject(k)) << "Tab to entry " << k;
+    }
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), widget("cmdAdd"));
+
+    open(shownTasks(40));
+    ASSERT_FALSE(window.entry(39).hasRow());
+    subject(40)->setFocus();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(window.focusWidget(), subject(39));
+    bar()->setValue(bar()->maximum());
+    widget("txtFilePath")->setFocus();
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), subject(1));
+}
+
 TEST_F(BoardWindowTest, AnEmptyRebuildLaysOutTheEmptyBoard) {
     shrink();
     open(shownTasks(8));

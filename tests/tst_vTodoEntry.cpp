@@ -4,6 +4,7 @@
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
 #include "platform/Colors.h"
+#include "platform/Twips.h"
 #include "support/BoardFixtures.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -37,7 +38,18 @@ public:
         return keyCode == 83 && shift == 2;
     }
     void focusWindow() override { ++focusRequests; }
+    void giveRow(vTodoEntry& objEntry) override { objEntry.attachRow(std::make_unique<EntryRow>(rowParent)); }
+    void tabbingFrom(vTodoEntry&, bool forward) override { tabs.push_back(forward); }
+    QTextEdit& measuringBox() override {
+        if (!measuringRow) {
+            measuringRow = std::make_unique<EntryRow>(rowParent);
+            measuringRow->hide();
+        }
+        return *measuringRow->txtSubject;
+    }
 
+    QWidget* rowParent = nullptr;
+    std::unique_ptr<EntryRow> measuringRow;
     vTodoEntry* entry = nullptr;
     int layouts = 0;
     int changes = 0;
@@ -46,6 +58,7 @@ public:
     int categoryPopups = 0;
     int focusRequests = 0;
     std::vector<std::pair<int, int>> keys;
+    std::vector<bool> tabs;
 };
 
 class EntryTest : public ::testing::Test {
@@ -53,6 +66,7 @@ protected:
     EntryTest() {
         board.resize(700, 600);
         board.show();
+        host.rowParent = &board;
         entry = std::make_unique<vTodoEntry>(test.categories, test.messages, host,
                                              std::make_unique<EntryRow>(&board));
         host.entry = entry.get();
@@ -68,8 +82,8 @@ protected:
     QColor background(const char* name) const { return label(name)->palette().color(QPalette::Window); }
 
     TestContext test;
-    RecordingHost host;
     QWidget board;
+    RecordingHost host;
     std::unique_ptr<vTodoEntry> entry;
     xml::Document document;
     xml::Node task;
@@ -226,6 +240,48 @@ TEST_F(EntryTest, AWrappingTextGrowsTheRowPerDisplayLine) {
     const int lines = entry->getTextBoxLines(*subject());
     EXPECT_GT(lines, 1);
     EXPECT_EQ(entry->rowHeight(), 300 * lines + 150);
+}
+
+// Without a row the entry keeps what a row would show, at the height its box would need, and
+// the row it gets later shows exactly that.
+TEST_F(EntryTest, AnEntryWithoutARowShowsItsStateOnTheRowItGets) {
+    const QStringList texts{"",
+                            "short",
+                            "first\r\nsecond",
+                            "ends with a break\r\n",
+                            QString(200, u'w'),
+                            QStringLiteral("word ").repeated(60),
+                            QStringLiteral("c\rd\ne\u2028f\u2029g\u00A0h")};
+    for (const QString& text : texts) {
+        const std::string shown = text.toStdString();
+        entry->setDescription(text);
+        vTodoEntry rowless(test.categories, test.messages, host);
+        rowless.load();
+        rowless.setClass("E");
+        // DELETE keeps the colours and the tick of the class before it.
+        rowless.setClass("F");
+        rowless.setCategory("id9");
+        rowless.setDescription(text);
+        rowless.autoResize();
+        ASSERT_FALSE(rowless.hasRow());
+        EXPECT_EQ(rowless.rowHeight(), entry->rowHeight()) << shown;
+        EXPECT_EQ(rowless.getDescription(), entry->getDescription()) << shown;
+
+        QWidget* row = rowless.panel();
+        ASSERT_TRUE(rowless.hasRow());
+        const auto* box = row->findChild<QTextEdit*>("txtSubject");
+        EXPECT_EQ(rowless.getTextBoxLines(*box), entry->getTextBoxLines(*subject())) << shown;
+        EXPECT_EQ(box->toPlainText(), subject()->toPlainText()) << shown;
+        EXPECT_FALSE(box->document()->isUndoAvailable());
+        EXPECT_EQ(box->height(), toPixels(rowless.rowHeight()));
+        EXPECT_EQ(rowless.getDescription(), entry->getDescription()) << shown;
+        EXPECT_EQ(row->findChild<QLabel*>("lblClass")->text(), "F");
+        EXPECT_EQ(row->findChild<QLabel*>("lblClass")->palette().color(QPalette::Window),
+                  toQColor(TaskClasses::color(4)));
+        EXPECT_TRUE(row->findChild<QLabel*>("pbCheck")->isVisibleTo(row));
+        EXPECT_EQ(row->findChild<QLabel*>("lblCategory")->text(), "Not available");
+        EXPECT_FALSE(rowless.isChanged());
+    }
 }
 
 TEST_F(EntryTest, KeysGoToTheWindow) {

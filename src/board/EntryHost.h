@@ -1,5 +1,7 @@
 #pragma once
 
+class QTextEdit;
+
 namespace vexo {
 
 class vTodoEntry;
@@ -18,6 +20,13 @@ public:
     virtual bool Form_KeyDown(int keyCode, int shift) = 0;
     // Escape in a subject box hands the focus back to the window.
     virtual void focusWindow() = 0;
+    // The entry needs its widgets: the host gives it a row.
+    virtual void giveRow(vTodoEntry& objEntry) = 0;
+    // Tab (forward) or Shift+Tab is about to leave the entry's subject box.
+    virtual void tabbingFrom(vTodoEntry& objEntry, bool forward) = 0;
+    // A subject box set up as every row's, never shown: it counts the display lines of texts
+    // that have no row.
+    virtual QTextEdit& measuringBox() = 0;
 };
 
 } // namespace vexo

@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace vexo {
 
@@ -41,6 +43,7 @@ TaskBoard::~TaskBoard() {
     popupEntry_ = nullptr;
     entries_.clear();
     spareRows_.clear();
+    measuringRow_.reset();
 }
 
 void TaskBoard::createControls(QWidget& window, const TaskClasses& classes) {
@@ -99,15 +102,50 @@ void TaskBoard::updateScrollRange() {
         ic_->move(0, toPixels(panelTop_));
         vScroll_->setEnabled(false);
         vScroll_->setValue(next.value);
-        return;
+    } else {
+        vScroll_->setMaximum(next.maximum);
+        vScroll_->setEnabled(true);
     }
-    vScroll_->setMaximum(next.maximum);
-    vScroll_->setEnabled(true);
+    giveRowsInView();
 }
 
 void TaskBoard::onScroll(int value) {
     panelTop_ = BoardLayout::panelTopForValue(panelHeight_, areaHeight_, value, vScroll_->maximum());
     ic_->move(0, toPixels(panelTop_));
+    giveRowsInView();
+}
+
+void TaskBoard::giveRowsInView() {
+    const int viewTop = -panelTop_;
+    const int viewBottom = viewTop + areaHeight_;
+    bool given = false;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        vTodoEntry& entry = *entries_[i];
+        // Entries of a running build that were not laid out yet have no place to show a row.
+        if (entry.hasRow() || entry.rowTop() < 0) {
+            continue;
+        }
+        const bool atAnEnd = i == 0 || i + 1 == entries_.size();
+        const bool inView = entry.rowTop() < viewBottom && entry.rowTop() + entry.rowHeight() > viewTop;
+        if (atAnEnd || inView) {
+            giveRowSilently(entry);
+            given = true;
+        }
+    }
+    if (given) {
+        orderTabs();
+    }
+}
+
+void TaskBoard::giveRowSilently(vTodoEntry& objEntry) {
+    objEntry.attachRow(takeRow());
+    objEntry.panel()->show();
+}
+
+int TaskBoard::rowCount() const {
+    return static_cast<int>(
+        std::count_if(entries_.cbegin(), entries_.cend(),
+                      [](const std::unique_ptr<vTodoEntry>& entry) { return entry->hasRow(); }));
 }
 
 void TaskBoard::placeArea(int areaHeight) {
@@ -222,6 +260,32 @@ void TaskBoard::focusWindow() {
     host_.focusWindow();
 }
 
+void TaskBoard::giveRow(vTodoEntry& objEntry) {
+    giveRowSilently(objEntry);
+    orderTabs();
+}
+
+void TaskBoard::tabbingFrom(vTodoEntry& objEntry, bool forward) {
+    const auto at =
+        std::find_if(entries_.cbegin(), entries_.cend(),
+                     [&](const std::unique_ptr<vTodoEntry>& entry) { return entry.get() == &objEntry; });
+    if (at == entries_.cend() || (forward ? at + 1 == entries_.cend() : at == entries_.cbegin())) {
+        return;
+    }
+    vTodoEntry& neighbour = **(forward ? at + 1 : at - 1);
+    if (!neighbour.hasRow()) {
+        giveRow(neighbour);
+    }
+}
+
+QTextEdit& TaskBoard::measuringBox() {
+    if (!measuringRow_) {
+        measuringRow_ = std::make_unique<EntryRow>(ic_);
+        measuringRow_->hide();
+    }
+    return *measuringRow_->txtSubject;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The board build
 
@@ -239,7 +303,6 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
     });
     buildRunning_ = false;
     buildCategoryLooks_.clear();
-    showBoardPanel();
     if (boardCleared_) {
         // As long as the first row fits into the area, a build shows the board's top.
         if (!entries_.empty() &&
@@ -248,7 +311,6 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
             vScroll_->setValue(0);
         }
         layoutBoard();
-        orderTabs();
     }
     window_.setEnabled(true);
     if (failure) {
@@ -257,20 +319,15 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
     return !failure;
 }
 
-void TaskBoard::showBoardPanel() {
-    for (const std::unique_ptr<EntryRow>& spare : spareRows_) {
-        spare->hide();
-    }
-    // Shown before the board is laid out: showing lays the new rows' texts out at their boxes'
-    // width, and the rows' heights are counted from those layouts.
-    ic_->show();
-}
-
 void TaskBoard::orderTabs() {
-    // Rows are reused from build to build, so their places in the focus chain follow the builds,
-    // not the board: Tab goes from the window's controls down the entries in board order.
+    // Rows are reused from build to build and given as entries come into view, so their places
+    // in the focus chain follow neither: Tab goes from the window's controls down the entries
+    // that have rows, in board order.
     QWidget* previous = vScroll_;
     for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
+        if (!entry->hasRow()) {
+            continue;
+        }
         QWidget* subject = entry->subjectBox();
         QWidget::setTabOrder(previous, subject);
         previous = subject;
@@ -284,11 +341,14 @@ void TaskBoard::bindDocument(const xml::Document& listDOM) {
 void TaskBoard::clearBoard() {
     // A pop-up must never write through an entry that this build discards.
     closePopups();
+    if (ic_->isAncestorOf(QApplication::focusWidget())) {
+        host_.focusWindow();
+    }
     for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
-        if (entry->panel()->isAncestorOf(QApplication::focusWidget())) {
-            host_.focusWindow();
+        if (std::unique_ptr<EntryRow> row = entry->releaseRow()) {
+            row->hide();
+            spareRows_.push_back(std::move(row));
         }
-        spareRows_.push_back(entry->releaseRow());
     }
     entries_.clear();
     boardCleared_ = true;
@@ -296,8 +356,6 @@ void TaskBoard::clearBoard() {
 
 std::unique_ptr<EntryRow> TaskBoard::takeRow() {
     if (spareRows_.empty()) {
-        // New rows are made out of sight and shown together once the board is laid out.
-        ic_->hide();
         return std::make_unique<EntryRow>(ic_);
     }
     std::unique_ptr<EntryRow> row = std::move(spareRows_.back());
@@ -312,16 +370,14 @@ void TaskBoard::showTitle(const xml::Node& titleElement) {
 bool TaskBoard::addEntry() {
     if (entryCount() == maxEntries) {
         entryRefused_ = true;
-        showBoardPanel();
         layoutBoard();
         messages_.showError(
             QStringLiteral("Error: Reached max. number of entries. Max number of entries is %1")
                 .arg(maxEntries));
         return false;
     }
-    entries_.push_back(std::make_unique<vTodoEntry>(categories_, messages_, *this, takeRow()));
+    entries_.push_back(std::make_unique<vTodoEntry>(categories_, messages_, *this));
     entries_.back()->load();
-    entries_.back()->panel()->show();
     resize_components();
     return true;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QScrollBar;
+class QTextEdit;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -29,8 +30,10 @@ class TaskClasses;
 class vTodoEntry;
 
 // The task board of the main window: the area con with the board panel ic, the scroll bar
-// vScroll, one entry per shown task on rows kept from build to build, and the class and
-// category pop-ups. Its widgets are children of the window, at the window's designed places.
+// vScroll, one entry per shown task, and the class and category pop-ups. Its widgets are
+// children of the window, at the window's designed places. Entries get rows, kept from build
+// to build, when they come into view or are reached otherwise; the first and the last entry
+// always have theirs, so that Tab and Shift+Tab enter the board at its ends.
 class TaskBoard : public QObject, public EntryHost, private BoardBuildTarget {
     Q_OBJECT
 public:
@@ -72,6 +75,8 @@ public:
     int entryCount() const { return static_cast<int>(entries_.size()); }
     // The entry in position k, 1 to entryCount.
     vTodoEntry& entry(int k) const { return *entries_.at(k - 1); }
+    // How many entries have their widgets.
+    int rowCount() const;
     vTodoEntry* popupEntry() const { return popupEntry_; }
     // The board's geometry in twips.
     int areaHeight() const { return areaHeight_; }
@@ -81,10 +86,11 @@ public:
 private:
     void createControls(QWidget& window, const TaskClasses& classes);
     void layoutBoard();
-    // Shows the board panel with the rows of the running build, not the spare ones.
-    void showBoardPanel();
     void orderTabs();
     void onScroll(int value);
+    // Gives rows to the entries in the area, and to the first and the last.
+    void giveRowsInView();
+    void giveRowSilently(vTodoEntry& objEntry);
     std::unique_ptr<EntryRow> takeRow();
     void placePopup(QWidget* popup, int left, vTodoEntry& objEntry);
     void chooseClass(int index);
@@ -95,6 +101,9 @@ private:
     void noteDeletedTaskAvailable() override;
     bool Form_KeyDown(int keyCode, int shift) override;
     void focusWindow() override;
+    void giveRow(vTodoEntry& objEntry) override;
+    void tabbingFrom(vTodoEntry& objEntry, bool forward) override;
+    QTextEdit& measuringBox() override;
 
     // The board build's steps.
     void bindDocument(const xml::Document& listDOM) override;
@@ -125,8 +134,9 @@ private:
     // every look-up, and 200 entries share a few categories.
     QHash<QString, CategoryLook> buildCategoryLooks_;
     std::vector<std::unique_ptr<vTodoEntry>> entries_;
-    // Rows of the previous build that the next one fills again.
+    // Rows of the previous build that the next one fills again, hidden until then.
     std::vector<std::unique_ptr<EntryRow>> spareRows_;
+    std::unique_ptr<EntryRow> measuringRow_;
     vTodoEntry* popupEntry_ = nullptr;
 
     int areaHeight_ = 0;

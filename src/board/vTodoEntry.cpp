@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTreeWidgetItem>
+#include <optional>
 
 namespace vexo {
 
@@ -99,6 +100,20 @@ int shiftState(Qt::KeyboardModifiers modifiers) {
            (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) | (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
 }
 
+// Forward for Tab, backward for Shift+Tab, as the box moves the focus on; nothing for other keys.
+std::optional<bool> tabDirection(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        return std::nullopt;
+    }
+    if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && key.modifiers() & Qt::ShiftModifier)) {
+        return false;
+    }
+    if (key.key() == Qt::Key_Tab) {
+        return true;
+    }
+    return std::nullopt;
+}
+
 int lineWidthOf(const QTextEdit& box) {
     return static_cast<int>(box.width() - 2 * box.frameWidth() - 2 * box.document()->documentMargin());
 }
@@ -107,9 +122,31 @@ int lineWidthOf(const QTextEdit& box) {
 
 vTodoEntry::vTodoEntry(const CategoryTable& categories, MessageBoxService& messages, EntryHost& host,
                        std::unique_ptr<EntryRow> row)
-    : categories_(categories), messages_(messages), host_(host), row_(std::move(row)),
-      lblClass_(row_->lblClass), pbCheck_(row_->pbCheck), txtSubject_(row_->txtSubject),
-      lblCategory_(row_->lblCategory) {
+    : categories_(categories), messages_(messages), host_(host) {
+    if (row) {
+        attachRow(std::move(row));
+    }
+}
+
+vTodoEntry::~vTodoEntry() = default;
+
+void vTodoEntry::attachRow(std::unique_ptr<EntryRow> row) {
+    row_ = std::move(row);
+    lblClass_ = row_->lblClass;
+    pbCheck_ = row_->pbCheck;
+    txtSubject_ = row_->txtSubject;
+    lblCategory_ = row_->lblCategory;
+    lblClass_->setText(classText_);
+    showClassLook();
+    showCategoryLook();
+    // Always set, even when empty: a kept row must not offer the last build's undo steps.
+    setSubjectText(subjectText_);
+    subjectText_.clear();
+    row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
+    applyHeight();
+    if (top_ >= 0) {
+        row_->move(toPixels(left_), toPixels(top_));
+    }
     for (QObject* control : controls()) {
         control->installEventFilter(this);
     }
@@ -120,13 +157,17 @@ vTodoEntry::vTodoEntry(const CategoryTable& categories, MessageBoxService& messa
     });
 }
 
-vTodoEntry::~vTodoEntry() = default;
-
 std::unique_ptr<EntryRow> vTodoEntry::releaseRow() {
+    if (!row_) {
+        return nullptr;
+    }
+    subjectText_ = txtSubject_->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
     for (QObject* control : controls()) {
         control->removeEventFilter(this);
     }
     disconnect(subjectChanged_);
+    lblClass_ = pbCheck_ = lblCategory_ = nullptr;
+    txtSubject_ = nullptr;
     return std::move(row_);
 }
 
@@ -134,24 +175,39 @@ std::array<QObject*, 4> vTodoEntry::controls() const {
     return {lblClass_, pbCheck_, lblCategory_, txtSubject_};
 }
 
-QWidget* vTodoEntry::panel() const {
+void vTodoEntry::needRow() {
+    if (!row_) {
+        host_.giveRow(*this);
+    }
+}
+
+QWidget* vTodoEntry::panel() {
+    needRow();
     return row_.get();
 }
 
-QWidget* vTodoEntry::subjectBox() const {
+QWidget* vTodoEntry::subjectBox() {
+    needRow();
     return txtSubject_;
 }
 
 void vTodoEntry::load() {
-    lblClass_->setText(QStringLiteral("A"));
-    if (!txtSubject_->document()->isEmpty()) {
-        setSubjectText(QString());
+    classText_ = QStringLiteral("A");
+    if (row_) {
+        lblClass_->setText(classText_);
+        if (!txtSubject_->document()->isEmpty()) {
+            setSubjectText(QString());
+        }
+    } else {
+        subjectText_.clear();
     }
     onSubjectChanged();
-    lblCategory_->setText(QStringLiteral("Not specified"));
-    setWindowColors(*lblCategory_, categoryStartBackground, lightSchemeText);
     categoryID_ = QStringLiteral("0");
-    row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
+    categoryLook_ = {lightSchemeText, categoryStartBackground, QStringLiteral("Not specified")};
+    showCategoryLook();
+    if (row_) {
+        row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
+    }
     updateClassColors();
     entryChanged_ = false;
 }
@@ -195,10 +251,17 @@ void vTodoEntry::setHeight(int h) {
         return;
     }
     height_ = h;
-    setHeightOf(lblClass_, h);
-    setHeightOf(lblCategory_, h);
-    setHeightOf(txtSubject_, h);
-    setHeightOf(row_.get(), h);
+    applyHeight();
+}
+
+void vTodoEntry::applyHeight() {
+    if (!row_) {
+        return;
+    }
+    setHeightOf(lblClass_, height_);
+    setHeightOf(lblCategory_, height_);
+    setHeightOf(txtSubject_, height_);
+    setHeightOf(row_.get(), height_);
 }
 
 void vTodoEntry::placeRow(int left, int top) {
@@ -207,7 +270,9 @@ void vTodoEntry::placeRow(int left, int top) {
     }
     left_ = left;
     top_ = top;
-    row_->move(toPixels(left), toPixels(top));
+    if (row_) {
+        row_->move(toPixels(left), toPixels(top));
+    }
 }
 
 void vTodoEntry::setTaskDOMElement(const xml::Node& el) {
@@ -215,17 +280,30 @@ void vTodoEntry::setTaskDOMElement(const xml::Node& el) {
 }
 
 void vTodoEntry::autoResize() {
-    const int width = lineWidthOf(*txtSubject_);
+    const QTextEdit& box = row_ ? *txtSubject_ : host_.measuringBox();
+    const int width = lineWidthOf(box);
     if (!linesValid_ || width != cachedWidth_) {
-        cachedLines_ = getTextBoxLines(*txtSubject_);
+        cachedLines_ = countLines();
         cachedWidth_ = width;
         linesValid_ = true;
     }
     setHeight(BoardLayout::rowHeightForLines(cachedLines_));
 }
 
+int vTodoEntry::countLines() {
+    if (row_) {
+        return getTextBoxLines(*txtSubject_);
+    }
+    QTextEdit& box = host_.measuringBox();
+    box.document()->setPlainText(subjectText_);
+    return getTextBoxLines(box);
+}
+
 void vTodoEntry::setClass(const QString& s) {
-    lblClass_->setText(s);
+    classText_ = s;
+    if (row_) {
+        lblClass_->setText(s);
+    }
     updateClassColors();
     if (s == QStringLiteral("F")) {
         host_.noteDeletedTaskAvailable();
@@ -235,7 +313,7 @@ void vTodoEntry::setClass(const QString& s) {
 }
 
 QString vTodoEntry::getClass() const {
-    return lblClass_->text();
+    return classText_;
 }
 
 bool vTodoEntry::isSetAsDeleted() const {
@@ -245,8 +323,8 @@ bool vTodoEntry::isSetAsDeleted() const {
 void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
     const Category category = CategoryViews::categoryOf(&node);
     categoryID_ = category.id;
-    setWindowColors(*lblCategory_, category.background, category.foreground);
-    lblCategory_->setText(category.caption);
+    categoryLook_ = {category.foreground, category.background, category.caption};
+    showCategoryLook();
     writeTaskChild(tags::categoryId, categoryID_);
     host_.listChanged();
 }
@@ -257,14 +335,26 @@ void vTodoEntry::setCategory(const QString& id) {
 
 void vTodoEntry::setCategory(const QString& id, const CategoryLook& look) {
     categoryID_ = id;
-    setWindowColors(*lblCategory_, look.background, look.foreground);
-    lblCategory_->setText(look.caption);
+    categoryLook_ = look;
+    showCategoryLook();
     writeTaskChild(tags::categoryId, categoryID_);
     host_.listChanged();
 }
 
+void vTodoEntry::showCategoryLook() {
+    if (row_) {
+        setWindowColors(*lblCategory_, categoryLook_.background, categoryLook_.foreground);
+        lblCategory_->setText(categoryLook_.caption);
+    }
+}
+
 void vTodoEntry::setDescription(const QString& text) {
-    setSubjectText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QString shown = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (row_) {
+        setSubjectText(shown);
+    } else {
+        subjectText_ = std::move(shown);
+    }
     // Shown, not written back: the box turns a lone CR or LF into a line break, and a list
     // opened and saved without an edit keeps every text byte for byte.
     showSubjectChange();
@@ -272,15 +362,23 @@ void vTodoEntry::setDescription(const QString& text) {
 }
 
 QString vTodoEntry::getDescription() const {
-    // The raw text keeps non-breaking spaces; blocks and line separators are line breaks.
-    QString text = txtSubject_->document()->toRawText();
+    if (!row_ && subjectText_.isEmpty()) {
+        return {};
+    }
+    // The raw text keeps non-breaking spaces; blocks and line separators are line breaks. A text
+    // without a row goes through a document as its box would take it.
+    QTextDocument rowless;
+    if (!row_) {
+        rowless.setPlainText(subjectText_);
+    }
+    QString text = (row_ ? txtSubject_->document() : &rowless)->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return text;
 }
 
 void vTodoEntry::setFocusA() {
-    txtSubject_->setFocus();
+    subjectBox()->setFocus();
 }
 
 int vTodoEntry::getTextBoxLines(const QTextEdit& txtBoxObj) const {
@@ -308,9 +406,16 @@ void vTodoEntry::updateClassColors() {
         messages_.showError(classIndexOutOfRangeMessage);
         return;
     case ClassLabelLook::Outcome::Apply:
-        pbCheck_->setVisible(look.tickVisible);
-        setWindowColors(*lblClass_, look.background, look.foreground);
+        classLook_ = look;
+        showClassLook();
         return;
+    }
+}
+
+void vTodoEntry::showClassLook() {
+    if (row_) {
+        pbCheck_->setVisible(classLook_.tickVisible);
+        setWindowColors(*lblClass_, classLook_.background, classLook_.foreground);
     }
 }
 
@@ -363,6 +468,9 @@ bool vTodoEntry::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (host_.Form_KeyDown(key->key(), shiftState(key->modifiers()))) {
             return true;
+        }
+        if (const std::optional<bool> forward = tabDirection(*key)) {
+            host_.tabbingFrom(*this, *forward);
         }
         if (key->key() == Qt::Key_Escape) {
             host_.focusWindow();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/ClassLabelRule.h"
+#include "categories/CategoryTable.h"
 #include "platform/XmlDocument.h"
 
 #include <QObject>
@@ -15,8 +17,6 @@ class QWidget;
 
 namespace vexo {
 
-class CategoryTable;
-struct CategoryLook;
 class EntryHost;
 class EntryRow;
 class MessageBoxService;
@@ -24,13 +24,17 @@ class MessageBoxService;
 // One row of the task board: class label, tick, subject box and category label on the row
 // panel pb, which lives on the board panel. Every edit goes straight into the bound TASK
 // element. The subject box holds "\n" line breaks; the entry speaks CR LF to everyone else.
+//
+// Most of a long board is out of sight, and its widgets are the dear part of opening a list:
+// an entry keeps its state without a row and gets one from its host when it is needed (in view,
+// focused, or asked for its widgets). Once it has a row, the subject box holds its text.
 class vTodoEntry : public QObject {
     Q_OBJECT
 public:
-    // The entry takes over a row (new or kept from the previous build); load() then gives it
-    // the state of a fresh entry.
+    // The entry starts without a row, or takes over the given one; load() then gives it the
+    // state of a fresh entry.
     vTodoEntry(const CategoryTable& categories, MessageBoxService& messages, EntryHost& host,
-               std::unique_ptr<EntryRow> row);
+               std::unique_ptr<EntryRow> row = nullptr);
     ~vTodoEntry() override;
     Q_DISABLE_COPY_MOVE(vTodoEntry)
 
@@ -58,13 +62,17 @@ public:
     int getTextBoxLines(const QTextEdit& txtBoxObj) const;
     void updateClassColors();
 
+    // Shows the entry's state on a row (new or kept from the previous build), silently: the
+    // list and the layout stay as they are.
+    void attachRow(std::unique_ptr<EntryRow> row);
     // Hands the row back for the next build; the entry is then no longer reachable through it.
     std::unique_ptr<EntryRow> releaseRow();
+    bool hasRow() const { return row_ != nullptr; }
 
-    // The row panel and its geometry on the board, in twips.
-    QWidget* panel() const;
+    // The row panel and its geometry on the board, in twips; asked for, the entry gets its row.
+    QWidget* panel();
     // The one control of the row that takes the focus.
-    QWidget* subjectBox() const;
+    QWidget* subjectBox();
     int rowHeight() const { return height_; }
     int rowTop() const { return top_; }
     void placeRow(int left, int top);
@@ -75,6 +83,11 @@ protected:
 
 private:
     std::array<QObject*, 4> controls() const;
+    void needRow();
+    void showClassLook();
+    void showCategoryLook();
+    void applyHeight();
+    int countLines();
     void setSubjectText(const QString& text);
     void onSubjectChanged();
     // The row's height and the list's mark after the box's text changed.
@@ -90,14 +103,20 @@ private:
     QTextEdit* txtSubject_ = nullptr;
     QLabel* lblCategory_ = nullptr;
 
+    QString classText_;
+    // The class colours and tick last applied; DELETE and unknown letters keep them.
+    ClassLabelLook classLook_;
     QString categoryID_;
+    CategoryLook categoryLook_;
+    // The text while the entry has no row, "\n" line breaks.
+    QString subjectText_;
     bool entryChanged_ = false;
     xml::Node taskElement_;
 
     int height_ = 0;
     int top_ = -1;
     int left_ = -1;
-    // The line count of the subject box, valid until its text or width changes.
+    // The line count of the subject text, valid until the text or the box's width changes.
     int cachedLines_ = 0;
     int cachedWidth_ = -1;
     bool linesValid_ = false;
