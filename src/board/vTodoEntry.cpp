@@ -136,17 +136,7 @@ void vTodoEntry::attachRow(std::unique_ptr<EntryRow> row) {
     pbCheck_ = row_->pbCheck;
     txtSubject_ = row_->txtSubject;
     lblCategory_ = row_->lblCategory;
-    lblClass_->setText(classText_);
-    showClassLook();
-    showCategoryLook();
-    // Always set, even when empty: a kept row must not offer the last build's undo steps.
-    setSubjectText(subjectText_);
-    subjectText_.clear();
-    row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
-    applyHeight();
-    if (top_ >= 0) {
-        row_->move(toPixels(left_), toPixels(top_));
-    }
+    showStateOnRow();
     for (QObject* control : controls()) {
         control->installEventFilter(this);
     }
@@ -171,6 +161,20 @@ std::unique_ptr<EntryRow> vTodoEntry::releaseRow() {
     return std::move(row_);
 }
 
+void vTodoEntry::showStateOnRow() {
+    lblClass_->setText(classText_);
+    showClassLook();
+    showCategoryLook();
+    // Always set, even when empty: a kept row must not offer the last build's undo steps.
+    setSubjectText(subjectText_);
+    subjectText_.clear();
+    row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
+    applyHeight();
+    if (top_ >= 0) {
+        row_->move(toPixels(left_), toPixels(top_));
+    }
+}
+
 std::array<QObject*, 4> vTodoEntry::controls() const {
     return {lblClass_, pbCheck_, lblCategory_, txtSubject_};
 }
@@ -193,21 +197,13 @@ QWidget* vTodoEntry::subjectBox() {
 
 void vTodoEntry::load() {
     classText_ = QStringLiteral("A");
-    if (row_) {
-        lblClass_->setText(classText_);
-        if (!txtSubject_->document()->isEmpty()) {
-            setSubjectText(QString());
-        }
-    } else {
-        subjectText_.clear();
-    }
-    onSubjectChanged();
+    subjectText_.clear();
     categoryID_ = QStringLiteral("0");
     categoryLook_ = {lightSchemeText, categoryStartBackground, QStringLiteral("Not specified")};
-    showCategoryLook();
     if (row_) {
-        row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
+        showStateOnRow();
     }
+    onSubjectChanged();
     updateClassColors();
     entryChanged_ = false;
 }

@@ -84,6 +84,7 @@ protected:
 private:
     std::array<QObject*, 4> controls() const;
     void needRow();
+    void showStateOnRow();
     void showClassLook();
     void showCategoryLook();
     void applyHeight();
