@@ -142,12 +142,6 @@ void TaskBoard::giveRowSilently(vTodoEntry& objEntry) {
     objEntry.panel()->show();
 }
 
-int TaskBoard::rowCount() const {
-    return static_cast<int>(
-        std::count_if(entries_.cbegin(), entries_.cend(),
-                      [](const std::unique_ptr<vTodoEntry>& entry) { return entry->hasRow(); }));
-}
-
 void TaskBoard::placeArea(int areaHeight) {
     areaHeight_ = areaHeight;
     con_->setGeometry(twipsRect(0, areaTop, areaWidth, areaHeight_));

@@ -75,8 +75,6 @@ public:
     int entryCount() const { return static_cast<int>(entries_.size()); }
     // The entry in position k, 1 to entryCount.
     vTodoEntry& entry(int k) const { return *entries_.at(k - 1); }
-    // How many entries have their widgets.
-    int rowCount() const;
     vTodoEntry* popupEntry() const { return popupEntry_; }
     // The board's geometry in twips.
     int areaHeight() const { return areaHeight_; }
