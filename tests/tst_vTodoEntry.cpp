@@ -213,15 +213,20 @@ TEST_F(EntryTest, CategoryFromANodeStoresItsKey) {
     EXPECT_EQ(label("lblCategory")->palette().color(QPalette::WindowText), toQColor(0x00FFFFFF));
 }
 
+// Texts of one line and of several: empty lines, a final break, wrapping at word boundaries
+// and inside one long word.
+QStringList layoutTexts() {
+    return {"",
+            "short",
+            "ends with a break\n",
+            "a\n\nb",
+            QString(200, u'w'),
+            QStringLiteral("word ").repeated(60),
+            "two\n" + QStringLiteral("long words wrap here ").repeated(12)};
+}
+
 TEST_F(EntryTest, LineCountMatchesTheBoxLayout) {
-    const QStringList texts{"",
-                            "short",
-                            "ends with a break\n",
-                            "a\n\nb",
-                            QString(200, u'w'),
-                            QStringLiteral("word ").repeated(60),
-                            "two\n" + QStringLiteral("long words wrap here ").repeated(12)};
-    for (const QString& text : texts) {
+    for (const QString& text : layoutTexts()) {
         subject()->setPlainText(text);
         QTextDocument* doc = subject()->document();
         doc->documentLayout()->documentSize();
@@ -245,13 +250,10 @@ TEST_F(EntryTest, AWrappingTextGrowsTheRowPerDisplayLine) {
 // Without a row the entry keeps what a row would show, at the height its box would need, and
 // the row it gets later shows exactly that.
 TEST_F(EntryTest, AnEntryWithoutARowShowsItsStateOnTheRowItGets) {
-    const QStringList texts{"",
-                            "short",
-                            "first\r\nsecond",
-                            "ends with a break\r\n",
-                            QString(200, u'w'),
-                            QStringLiteral("word ").repeated(60),
-                            QStringLiteral("c\rd\ne\u2028f\u2029g\u00A0h")};
+    QStringList texts = layoutTexts();
+    texts << "first\r\nsecond"
+          << "ends with a break\r\n"
+          << QStringLiteral("c\rd\ne\u2028f\u2029g\u00A0h");
     for (const QString& text : texts) {
         const std::string shown = text.toStdString();
         entry->setDescription(text);
