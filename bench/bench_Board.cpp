@@ -3,10 +3,10 @@
 // typed character in entry 100 of 200 beside a plain insert into a lone text box, and the
 // process's peak memory with that list open beside an empty start.
 #include "app/frmMain.h"
-#include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "document/RecoveryStore.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
 #include "platform/DesktopLook.h"

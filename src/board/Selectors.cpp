@@ -1,6 +1,6 @@
 #include "board/Selectors.h"
 
-#include "board/TaskClasses.h"
+#include "model/TaskClasses.h"
 #include "platform/Colors.h"
 #include "platform/Twips.h"
 #include "platform/WidgetLook.h"

@@ -1,6 +1,6 @@
 #include "categories/CategoryViews.h"
 
-#include "categories/CategoryTable.h"
+#include "model/CategoryTable.h"
 #include "platform/Colors.h"
 
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #include "categories/frmCatagory.h"
 
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
+#include "model/CategoryTable.h"
 #include "platform/ColorChooserService.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"

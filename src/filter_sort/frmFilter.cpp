@@ -1,7 +1,7 @@
 #include "filter_sort/frmFilter.h"
 
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
+#include "model/CategoryTable.h"
 #include "platform/Colors.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
