@@ -9,13 +9,13 @@
 #include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
-#include "platform/DesktopLook.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "support/ListGenerator.h"
 #include "support/ProcessMemory.h"
+#include "widgets/DesktopLook.h"
 
 #include <QApplication>
 #include <QDir>

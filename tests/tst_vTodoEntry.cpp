@@ -3,9 +3,9 @@
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
 #include "model/TaskClasses.h"
-#include "platform/Colors.h"
 #include "platform/Twips.h"
 #include "support/BoardFixtures.h"
+#include "widgets/Colors.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>

@@ -14,14 +14,14 @@
 #include "model/TaskClasses.h"
 #include "platform/ClassesFile.h"
 #include "platform/Clock.h"
-#include "platform/Colors.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
 #include "platform/mdFiles.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -11,7 +11,7 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/WidgetLook.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -8,10 +8,10 @@
 #include "model/BoardLayout.h"
 #include "model/CategoryTable.h"
 #include "model/ClassLabelRule.h"
-#include "platform/Colors.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

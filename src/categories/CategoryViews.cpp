@@ -1,7 +1,7 @@
 #include "categories/CategoryViews.h"
 
 #include "model/CategoryTable.h"
-#include "platform/Colors.h"
+#include "widgets/Colors.h"
 
 #include <QListWidget>
 #include <QSet>

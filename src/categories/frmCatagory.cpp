@@ -7,7 +7,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/WidgetLook.h"
 
 #include <QPushButton>
 #include <QTreeWidget>

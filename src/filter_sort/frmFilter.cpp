@@ -2,12 +2,12 @@
 
 #include "categories/CategoryViews.h"
 #include "model/CategoryTable.h"
-#include "platform/Colors.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
