@@ -1,8 +1,8 @@
 // The keyboard as on the desktop the forms were made for: Tab moves the focus on, in the order
 // of each form's layout, also out of a task's text, and a closed dialog gives the focus back.
 #include "app/frmMain.h"
-#include "board/BoardLayout.h"
 #include "board/vTodoEntry.h"
+#include "model/BoardLayout.h"
 #include "platform/Twips.h"
 #include "support/BoardFixtures.h"
 #include "support/DialogDriver.h"

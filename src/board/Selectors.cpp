@@ -1,10 +1,10 @@
 #include "board/Selectors.h"
 
-#include "board/TaskClasses.h"
-#include "platform/ClickArea.h"
-#include "platform/Colors.h"
+#include "model/TaskClasses.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/ClickArea.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QEvent>
 #include <QHeaderView>

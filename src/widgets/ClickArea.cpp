@@ -1,4 +1,4 @@
-#include "platform/ClickArea.h"
+#include "widgets/ClickArea.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
