@@ -141,6 +141,9 @@ void frmMain::createControls() {
     txtListTitle_->setGeometry(twipsRect(0, 840, 3435, 255));
     txtFilePath_ = makeLineBox(this, QStringLiteral("txtFilePath"), QStringLiteral("Task List File Path"));
     txtFilePath_->setReadOnly(true);
+    // Named by what they hold; a screen reader reads the text as their value.
+    txtListTitle_->setAccessibleName(QStringLiteral("Task list title"));
+    txtFilePath_->setAccessibleName(QStringLiteral("Task list file path"));
     txtFilePath_->setGeometry(twipsRect(3420, 840, 6555, 255));
 
     BoardHost& host = *this;
