@@ -1,5 +1,7 @@
 #include "document/TaskIdentity.h"
 
+#include "document/TaskListDocument.h"
+
 #include <QUuid>
 #include <algorithm>
 #include <array>
@@ -78,6 +80,22 @@ QString Assigner::derivedIdentifier(int number, int attempt, QByteArrayView crea
     uuid[6] = static_cast<char>((uuid[6] & 0x0F) | 0x50);
     uuid[8] = static_cast<char>((uuid[8] & 0x3F) | 0x80);
     return withPrefix(QByteArrayView(uuid.data(), uuid.size()));
+}
+
+void assignMissing(const xml::Document& list) {
+    const xml::Node tasks = tasksElement(list);
+    xml::ChildTextReader fields{"CDate", "Description"};
+    Assigner identities;
+    int number = 0;
+    for (xml::NodeView task = tasks.view().firstChild(); task; task = task.nextSibling()) {
+        if (!task.isElement()) {
+            continue;
+        }
+        fields.read(task);
+        ++number;
+        identities.assign(list.handle(task), number, fields.has(0) ? fields.requireText(0) : QByteArrayView(),
+                          fields.has(1) ? fields.requireText(1) : QByteArrayView());
+    }
 }
 
 bool Assigner::take(const QString& identifier) {

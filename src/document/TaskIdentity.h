@@ -47,6 +47,11 @@ private:
     QByteArray name_;
 };
 
+// Gives every task of the list the identifier it lacks, as the board build's walk does, for
+// readers of a list that build no board; nodes under TASKS that are no elements are passed
+// over. A list without TASKS throws XmlError.
+void assignMissing(const xml::Document& list);
+
 } // namespace TaskIdentity
 
 } // namespace vexo

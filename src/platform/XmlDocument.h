@@ -6,11 +6,14 @@
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+class QFile;
 struct _xmlNode;
 
 namespace vexo::xml {
@@ -21,6 +24,7 @@ public:
     using Error::Error;
 };
 
+struct CanonicalForm;
 struct DocumentData;
 class Document;
 class NodeList;
@@ -32,10 +36,15 @@ class NodeView {
 public:
     NodeView() = default;
     explicit operator bool() const { return node_ != nullptr; }
+    bool operator==(const NodeView&) const = default;
 
     NodeView firstChild() const;
     NodeView nextSibling() const;
     bool isElement() const;
+    // A form of the node and its subtree that two nodes share exactly when their names,
+    // attributes (in order) and contents are the same: for telling versions of a part of a
+    // list apart. One walk; see CanonicalForm for what an element's form sets aside.
+    void canonicalForm(CanonicalForm& form) const;
 
 private:
     friend class Node;
@@ -43,6 +52,23 @@ private:
     friend class Document;
     explicit NodeView(_xmlNode* node) : node_(node) {}
     _xmlNode* node_ = nullptr;
+};
+
+// The parts of a node's canonical form (NodeView::canonicalForm). Of an element, the value of
+// the attribute named asideAttribute (as UTF-8 text) and the form of its first child element
+// named asideChild are set aside, and it tells whether it has a child element named
+// markedChild; any of the names may be null. The buffers are reused from one node to the next.
+struct CanonicalForm {
+    const char* asideAttribute = nullptr;
+    const char* asideChild = nullptr;
+    const char* markedChild = nullptr;
+
+    std::string rest;
+    std::string attribute;
+    std::string child;
+    bool hasAttribute = false;
+    bool hasChild = false;
+    bool hasMarkedChild = false;
 };
 
 enum class NodeKind { Element, Text, CData, Comment, ProcessingInstruction, EntityReference, Other };
@@ -158,6 +184,10 @@ private:
     _xmlNode* element_ = nullptr;
 };
 
+// Opens a file for reading as load() does: a missing file, a folder or a file that cannot be
+// opened throws FileError with the description that load() gives.
+void openForReading(QFile& file);
+
 // A handle to one XML document (shared: copies refer to the same document).
 class Document {
 public:
@@ -170,6 +200,9 @@ public:
     QString lastError() const;
     // Parses a file's bytes; a failure throws XmlError and leaves the document empty.
     void loadXml(const QByteArray& bytes);
+    // Parses what the device gives, piece by piece, as load() does; a failure throws XmlError
+    // and leaves the document empty.
+    void loadFrom(QIODevice& file);
 
     // The whole document, declaration included, in its declared encoding; characters the
     // encoding cannot hold become character references.
@@ -184,8 +217,12 @@ public:
     // that the parser reads exactly as libxml2 writes it (UTF-8, UTF-16, ISO-8859-1, ASCII),
     // serialize() is written without reading it back, which costs as much as a load.
     void saveUnchecked(const QString& path) const;
+    // Hands committedBytes() to write without a copy: for a save that does more than write them.
+    void writeCommitted(const std::function<void(QByteArrayView bytes)>& write) const;
 
     Node createElement(const QString& name) const;
+    // A copy of a node of another document and its subtree, not yet in the tree.
+    Node importNode(const Node& node) const;
     // A processing instruction; one with the target "xml" becomes the declaration when inserted.
     Node createProcessingInstruction(const QString& target, const QString& data) const;
 
@@ -203,9 +240,6 @@ public:
     bool operator==(const Document& other) const { return data_ == other.data_; }
 
 private:
-    // Reads and parses the file piece by piece; a failure throws XmlError and leaves the
-    // document empty.
-    void read(QIODevice& file);
     Node asNode() const;
     std::shared_ptr<DocumentData> data_;
 };
