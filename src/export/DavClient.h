@@ -21,7 +21,7 @@ class QNetworkReply;
 namespace vexo {
 
 // How long a run may talk to the server unless the user says otherwise.
-inline constexpr int defaultDeadlineSeconds = 600;
+inline constexpr int defaultDeadlineSeconds = 3600;
 inline constexpr int maxDeadlineSeconds = 7 * 24 * 3600;
 
 // Why talking to a CalDAV server stopped, in words for the user.

@@ -47,7 +47,7 @@ const char* const usage =
     "The user name and password come from ~/.netrc (--netrc FILE for another file), never from\n"
     "the command line, and go only to the scheme, host and port of the URL given: a redirect to\n"
     "another server, or from https to http, stops the publication. HTTPS certificates are\n"
-    "verified. --timeout gives up a publication that takes longer than SECONDS (default 600).\n"
+    "verified. --timeout gives up a publication that takes longer than SECONDS (default 3600).\n"
     "\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
