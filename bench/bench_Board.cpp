@@ -5,7 +5,6 @@
 #include "app/frmMain.h"
 #include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
-#include "categories/CategoryTable.h"
 #include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
@@ -69,11 +68,9 @@ struct BenchContext {
     std::unique_ptr<IniSettingsStore> settings = std::make_unique<IniSettingsStore>(
         QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
     SystemClock clock;
-    CategoryTable categories;
     TaskClasses classes;
     RecoveryStore recovery{QDir(bench::benchFolder()).filePath(QStringLiteral("state"))};
-    AppContext context{messages, fileDialog, colorChooser, *settings, clock,
-                       program,  categories, classes,      recovery};
+    AppContext context{messages, fileDialog, colorChooser, *settings, clock, program, classes, recovery};
 };
 
 const QString& bigListPath() {

@@ -1,5 +1,6 @@
 #include "app/RecoveryCopies.h"
 
+#include "model/TaskList.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/PrivateFolder.h"
@@ -25,13 +26,17 @@ milliseconds recoveryDelayAfter(qint64 copyBytes) {
     return recoveryDelay + milliseconds(std::max<qint64>(copyBytes, 0) * 1000 / bytesPerExtraSecond);
 }
 
-RecoveryCopies::RecoveryCopies(RecoveryHost& window, const RecoveryStore& store, MessageBoxService& messages,
+RecoveryCopies::RecoveryCopies(TaskList& list, const RecoveryStore& store, MessageBoxService& messages,
                                const Clock& clock, QObject* timerParent)
-    : window_(window), store_(store), messages_(messages), clock_(clock), timer_(timerParent) {
+    : list_(list), store_(store), messages_(messages), clock_(clock), timer_(timerParent) {
     timer_.setObjectName(QStringLiteral("recoveryTimer"));
     timer_.setInterval(recoveryDelay);
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { write(); });
+    QObject::connect(&list_, &TaskList::changed, &timer_, [this] { listChanged(); });
+    // Saved changes need no copy, also not under the name the list had before.
+    QObject::connect(&list_, &TaskList::saved, &timer_,
+                     [this](const QString& previousPath) { remove(previousPath); });
 }
 
 void RecoveryCopies::listChanged() {
@@ -41,13 +46,13 @@ void RecoveryCopies::listChanged() {
 }
 
 void RecoveryCopies::write() {
-    if (window_.isLoadingList()) {
+    if (list_.isHeld()) {
         timer_.start();
         return;
     }
-    const std::optional<xml::Document>& listDOM = window_.listDOM();
-    const QString listPath = window_.currentFilePath();
-    if (!window_.listIsChanged() || !listDOM || listPath.isEmpty()) {
+    const std::optional<xml::Document>& listDOM = list_.document();
+    const QString listPath = list_.path();
+    if (!list_.isChanged() || !listDOM || listPath.isEmpty()) {
         return;
     }
     runOnFolder(QStringLiteral("XML-Write-Error: "), writeFailureShown_,
@@ -55,22 +60,22 @@ void RecoveryCopies::write() {
     timer_.setInterval(recoveryDelayAfter(QFileInfo(store_.copyPathFor(listPath)).size()));
 }
 
-void RecoveryCopies::offerAny() {
+bool RecoveryCopies::offerAny() {
     std::vector<RecoveryCopy> copies;
-    if (window_.listDOM() || !runOnFolder(QStringLiteral("XML-Read-Error: "), readFailureShown_,
-                                          [&] { copies = store_.pendingCopies(); })) {
-        return;
+    if (list_.document() || !runOnFolder(QStringLiteral("XML-Read-Error: "), readFailureShown_,
+                                         [&] { copies = store_.pendingCopies(); })) {
+        return false;
     }
     // One question at most; the copies that cannot be read on the way are reported together.
     std::vector<UnreadableCopy> unreadable;
     for (const RecoveryCopy& copy : copies) {
         if (const std::optional<xml::Document> recovered = readCopy(copy, unreadable)) {
             reportUnreadable(unreadable);
-            offer(copy, *recovered);
-            return;
+            return offer(copy, *recovered);
         }
     }
     reportUnreadable(unreadable);
+    return false;
 }
 
 bool RecoveryCopies::offerFor(const QString& listPath) {
@@ -143,7 +148,7 @@ bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recove
         remove(copy.listPath);
         return false;
     }
-    window_.showRecoveredList(copy.listPath, recovered);
+    list_.restore(copy.listPath, recovered);
     return true;
 }
 
@@ -153,7 +158,7 @@ void RecoveryCopies::discard(bool keepChanges) {
     if (keepChanges) {
         write();
     } else {
-        remove(window_.currentFilePath());
+        remove(list_.path());
     }
     // The next list's copies are timed by their own writes.
     timer_.setInterval(recoveryDelay);

@@ -1,7 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/frmMain.h"
 #include "board/TaskClasses.h"
-#include "categories/CategoryTable.h"
 #include "categories/mdColorChooser.h"
 #include "document/RecoveryStore.h"
 #include "platform/AppContext.h"
@@ -38,11 +37,9 @@ int main(int argc, char* argv[]) {
     vexo::mdColorChooser colorChooser;
     vexo::IniSettingsStore settings(vexo::IniSettingsStore::userFile(program.applicationName()));
     vexo::SystemClock clock;
-    vexo::CategoryTable categories;
     vexo::TaskClasses classes;
     vexo::RecoveryStore recovery(vexo::RecoveryStore::userStateHome());
-    vexo::AppContext context{messages, fileDialog, colorChooser, settings, clock,
-                             program,  categories, classes,      recovery};
+    vexo::AppContext context{messages, fileDialog, colorChooser, settings, clock, program, classes, recovery};
 
     vexo::frmMain window(context);
     window.show();

@@ -328,8 +328,8 @@ void TaskBoard::orderTabs() {
     }
 }
 
-void TaskBoard::bindDocument(const xml::Document& listDOM) {
-    host_.bindDocument(listDOM);
+void TaskBoard::bindDocument(const xml::Document&) {
+    // The open list binds its category table, and the filter dialog, whenever it is replaced.
 }
 
 void TaskBoard::clearBoard() {

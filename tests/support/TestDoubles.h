@@ -127,6 +127,7 @@ public:
     FixedClock clock;
     FakeProgramInfo program;
     std::unique_ptr<IniSettingsStore> settings;
+    // For the dialogs and writers tested without a window; a window works on its own list's.
     CategoryTable categories;
     TaskClasses classes;
     // Recovery copies go to a state folder inside the temporary folder.
