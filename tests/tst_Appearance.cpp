@@ -3,9 +3,9 @@
 #include "app/ToolbarButton.h"
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
-#include "platform/QtMessageBoxService.h"
 #include "support/BoardFixtures.h"
 #include "support/DialogDriver.h"
+#include "widgets/QtMessageBoxService.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
-#include "categories/CategoryTable.h"
+#include "model/CategoryTable.h"
 #include "support/BoardFixtures.h"
 #include "support/TaskListFixture.h"
 

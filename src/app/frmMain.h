@@ -2,11 +2,11 @@
 
 #include "app/RecoveryCopies.h"
 #include "board/BoardHost.h"
-#include "board/Housekeeping.h"
 #include "board/TaskBoard.h"
 #include "board/mdMausRad.h"
+#include "model/AppContext.h"
+#include "model/Housekeeping.h"
 #include "model/TaskList.h"
-#include "platform/AppContext.h"
 #include "platform/FileDialogService.h"
 #include "platform/XmlDocument.h"
 

@@ -1,15 +1,15 @@
 #include "app/CommandLine.h"
 #include "app/frmMain.h"
-#include "board/TaskClasses.h"
 #include "categories/mdColorChooser.h"
 #include "document/RecoveryStore.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
-#include "platform/DesktopLook.h"
 #include "platform/ProgramInfo.h"
-#include "platform/QtFileDialogService.h"
-#include "platform/QtMessageBoxService.h"
 #include "platform/SettingsStore.h"
+#include "widgets/DesktopLook.h"
+#include "widgets/QtFileDialogService.h"
+#include "widgets/QtMessageBoxService.h"
 
 #include <QApplication>
 #include <QTimer>

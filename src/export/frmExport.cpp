@@ -4,11 +4,11 @@
 #include "platform/FileDialogService.h"
 #include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
-#include "platform/OptionGroupFocus.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/OptionGroupFocus.h"
+#include "widgets/WidgetLook.h"
 
 #include <QLabel>
 #include <QPushButton>

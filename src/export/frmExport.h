@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/ExportFormats.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
 #include "platform/XmlDocument.h"
 
 #include <QDialog>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "board/TaskClasses.h"
-#include "categories/CategoryTable.h"
 #include "document/RecoveryStore.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
+#include "model/CategoryTable.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
 #include "platform/FileDialogService.h"
