@@ -3,6 +3,7 @@
 #include "about/LicenseText.h"
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
+#include "app/FocusReturn.h"
 #include "app/ToolbarButton.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskListDocument.h"
@@ -23,13 +24,11 @@
 #include "widgets/Colors.h"
 #include "widgets/WidgetLook.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -39,10 +38,6 @@ namespace vexo {
 
 namespace {
 
-const QString listFileFilter = QStringLiteral("Task List (*.xml)|*.xml");
-const QString listFileSuffix = QStringLiteral("xml");
-const QString fileSection = QStringLiteral("File");
-const QString pathKey = QStringLiteral("Path");
 const QString readErrorPrefix = QStringLiteral("XML-Read-Error: ");
 const QString writeErrorPrefix = QStringLiteral("XML-Write-Error: ");
 
@@ -51,24 +46,6 @@ constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 constexpr int keyS = 83;
 constexpr int ctrlAlone = 2;
-
-// The control that had the focus when a dialog opened gets it back once the dialog has closed
-// and the board has been rebuilt, unless it was on the board, whose rows the rebuild reuses.
-class FocusReturn {
-public:
-    FocusReturn(const QWidget& window, const TaskBoard& board)
-        : control_(window.focusWidget()), board_(board) {}
-    ~FocusReturn() {
-        if (control_ && control_->isVisible() && control_->isEnabled() && !board_.holds(control_)) {
-            control_->setFocus(Qt::OtherFocusReason);
-        }
-    }
-    Q_DISABLE_COPY_MOVE(FocusReturn)
-
-private:
-    QPointer<QWidget> control_;
-    const TaskBoard& board_;
-};
 
 QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
     auto* box = new QLineEdit(parent);
@@ -84,7 +61,8 @@ QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& tool
 } // namespace
 
 frmMain::frmMain(AppContext& context)
-    : context_(context), recovery_(list_, context.recovery, context.messages, context.clock, this) {
+    : context_(context), listFiles_(context.fileDialog, context.settings),
+      recovery_(list_, context.recovery, context.messages, context.clock, this) {
     createControls();
     connectControls();
     load();
@@ -370,36 +348,11 @@ void frmMain::askSaveFirst() {
     }
 }
 
-std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const QString& title) {
-    FileDialogRequest request;
-    request.mode = mode;
-    request.initDir = context_.settings.read(fileSection, pathKey, QString());
-    request.filter = listFileFilter;
-    request.title = title;
-    // The Open dialog shows *.xml files only, so a list saved without the suffix would be lost
-    // from sight; the dialog's own overwrite check should see the name that gets written.
-    if (mode == FileDialogMode::Save) {
-        request.defaultSuffix = listFileSuffix;
-    }
-    FileDialogResult chosen = context_.fileDialog.show(request);
-    if (chosen.cancelled) {
-        return std::nullopt;
-    }
-    if (mode == FileDialogMode::Save) {
-        chosen.addSuffixIfNone(listFileSuffix);
-    }
-    return chosen;
-}
-
-void frmMain::rememberFolder(const FileDialogResult& chosen) {
-    context_.settings.write(fileSection, pathKey, chosen.folder());
-}
-
 void frmMain::newList() {
     const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
-        chooseFile(FileDialogMode::Save, QStringLiteral("New List"));
+        listFiles_.choose(FileDialogMode::Save, QStringLiteral("New List"));
     if (!chosen) {
         return;
     }
@@ -409,14 +362,14 @@ void frmMain::newList() {
         createListFile(chosen->fileName, context_.messages);
         loadListFile(chosen->fileName);
     }
-    rememberFolder(*chosen);
+    listFiles_.rememberFolder(*chosen);
 }
 
 void frmMain::openList() {
     const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
-        chooseFile(FileDialogMode::Open, QStringLiteral("Open List"));
+        listFiles_.choose(FileDialogMode::Open, QStringLiteral("Open List"));
     if (chosen) {
         openChosenList(*chosen);
     }
@@ -432,7 +385,7 @@ void frmMain::openGivenList(const QString& path) {
 void frmMain::openChosenList(const FileDialogResult& chosen) {
     discardRecoveryCopy();
     openListOrItsCopy(chosen.fileName);
-    rememberFolder(chosen);
+    listFiles_.rememberFolder(chosen);
 }
 
 void frmMain::openListOrItsCopy(const QString& path) {
@@ -453,7 +406,7 @@ void frmMain::saveList() {
     }
     const FocusReturn focus(*this, *board_);
     const std::optional<FileDialogResult> chosen =
-        chooseFile(FileDialogMode::Save, QStringLiteral("Save List"));
+        listFiles_.choose(FileDialogMode::Save, QStringLiteral("Save List"));
     if (!chosen) {
         return;
     }
@@ -462,7 +415,7 @@ void frmMain::saveList() {
         return;
     }
     loadListFile(chosen->fileName);
-    rememberFolder(*chosen);
+    listFiles_.rememberFolder(*chosen);
 }
 
 bool frmMain::saveListFile(const QString& path) {
@@ -590,7 +543,9 @@ void frmMain::noteDeletedTaskAvailable() {
 void frmMain::onMainTimerTick() {
     if (const std::optional<std::int32_t> color =
             Housekeeping::tickFilterHighlight(filterSignalPending_, filterSignal_, filterBackColor_)) {
-        setFilterBackColor(*color);
+        filterBackColor_ = *color;
+        // The highlight's yellow is fixed, so is its caption's colour.
+        cmdFilter_->setBackColor(*color, *color == Housekeeping::highlightColor);
     }
     setBold(*cmdSaveXML_, list_.isChanged());
     // A removal never runs inside a load or another rebuild; it waits for a later tick.
@@ -609,20 +564,6 @@ void frmMain::removalPass() {
     const int position = board_->scrollBar()->value();
     buildBoardFromDOM();
     board_->restoreScrollValue(position);
-}
-
-void frmMain::setFilterBackColor(std::int32_t color) {
-    filterBackColor_ = color;
-    QPalette palette = cmdFilter_->palette();
-    palette.setColor(QPalette::Button, toQColor(color));
-    // The highlight's yellow is fixed, so is its caption's colour; otherwise the theme's holds.
-    const QPalette theme = QApplication::palette(cmdFilter_);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::ButtonText,
-                         color == Housekeeping::highlightColor ? toQColor(lightSchemeText)
-                                                               : theme.color(group, QPalette::ButtonText));
-    }
-    cmdFilter_->setPalette(palette);
 }
 
 // ---------------------------------------------------------------------------------------------

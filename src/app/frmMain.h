@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ListFileChooser.h"
 #include "app/RecoveryCopies.h"
 #include "board/BoardHost.h"
 #include "board/TaskBoard.h"
@@ -116,8 +117,6 @@ private:
     // shown no longer belongs to the file.
     bool showList(const QString& path);
     bool saveListFile(const QString& path);
-    std::optional<FileDialogResult> chooseFile(FileDialogMode mode, const QString& title);
-    void rememberFolder(const FileDialogResult& chosen);
 
     // The dialogs.
     void showFilter();
@@ -129,7 +128,6 @@ private:
     void unload();
 
     void removalPass();
-    void setFilterBackColor(std::int32_t color);
 
     // Recovery copies.
     void showRestoredList();
@@ -138,6 +136,7 @@ private:
     AppContext& context_;
     // Before the board and the recovery copies, which work on it.
     TaskList list_;
+    ListFileChooser listFiles_;
 
     ToolbarButton* cmdAdd_ = nullptr;
     ToolbarButton* cmdNew_ = nullptr;
