@@ -255,6 +255,11 @@ void frmMain::addTask() {
     if (!listDOM_) {
         return;
     }
+    // The new task would get no entry: the user could neither see nor reach it.
+    if (board_->isFull()) {
+        board_->showEntryLimit();
+        return;
+    }
     if (!runReported(QStringLiteral("File-Format-Error: "), context_.messages,
                      [&] { createTaskElement(*listDOM_, context_.clock); })) {
         return;
@@ -319,6 +324,7 @@ void frmMain::loadListFile(const QString& path) {
 }
 
 bool frmMain::showList(const QString& path) {
+    board_->startNewList();
     const bool built = buildBoardFromDOM();
     listIsChanged_ = false;
     if (built) {
