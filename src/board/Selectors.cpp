@@ -1,9 +1,9 @@
 #include "board/Selectors.h"
 
-#include "board/TaskClasses.h"
-#include "platform/Colors.h"
+#include "model/TaskClasses.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QEvent>
 #include <QHeaderView>

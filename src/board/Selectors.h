@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/TaskClasses.h"
+#include "model/TaskClasses.h"
 
 #include <QFrame>
 #include <array>

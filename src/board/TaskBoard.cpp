@@ -1,17 +1,17 @@
 #include "board/TaskBoard.h"
 
 #include "board/BoardHost.h"
-#include "board/BoardLayout.h"
 #include "board/EntryRow.h"
 #include "board/Selectors.h"
-#include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
+#include "model/BoardLayout.h"
+#include "model/TaskClasses.h"
 #include "platform/BusyScope.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/WidgetLook.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -329,8 +329,8 @@ void TaskBoard::orderTabs() {
     }
 }
 
-void TaskBoard::bindDocument(const xml::Document& listDOM) {
-    host_.bindDocument(listDOM);
+void TaskBoard::bindDocument(const xml::Document&) {
+    // The open list binds its category table, and the filter dialog, whenever it is replaced.
 }
 
 void TaskBoard::clearBoard() {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "board/BoardLayout.h"
 #include "board/EntryHost.h"
-#include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
+#include "model/BoardLayout.h"
+#include "model/CategoryTable.h"
 #include "platform/XmlDocument.h"
 
 #include <QHash>

@@ -1,17 +1,17 @@
 #include "board/vTodoEntry.h"
 
-#include "board/BoardLayout.h"
-#include "board/ClassLabelRule.h"
 #include "board/EntryHost.h"
 #include "board/EntryRow.h"
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
-#include "platform/Colors.h"
+#include "model/BoardLayout.h"
+#include "model/CategoryTable.h"
+#include "model/ClassLabelRule.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

@@ -1,13 +1,13 @@
 #include "categories/frmCatagory.h"
 
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
+#include "model/CategoryTable.h"
 #include "platform/ColorChooserService.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/WidgetLook.h"
 
 #include <QPushButton>
 #include <QTreeWidget>

@@ -1,11 +1,11 @@
 #include "board/EntryHost.h"
 #include "board/EntryRow.h"
-#include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
-#include "platform/Colors.h"
+#include "model/TaskClasses.h"
 #include "platform/Twips.h"
 #include "support/BoardFixtures.h"
+#include "widgets/Colors.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "board/BoardLayout.h"
+#include "model/BoardLayout.h"
 
 #include <cmath>
 

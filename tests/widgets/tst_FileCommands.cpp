@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vexo;
 using namespace vexo::test;
@@ -136,8 +137,8 @@ TEST_F(FileCommandTest, TheChosenFolderIsRememberedAcrossRuns) {
         EXPECT_EQ(test.fileDialog.requests().back().initDir, test.path("lists/"));
     }
     std::unique_ptr<IniSettingsStore> restarted = test.reopenSettings();
-    AppContext second{test.messages, test.fileDialog, test.colorChooser, *restarted,   test.clock,
-                      test.program,  test.categories, test.classes,      test.recovery};
+    AppContext second{test.messages, test.fileDialog, test.colorChooser, *restarted,
+                      test.clock,    test.program,    test.classes,      test.recovery};
     frmMain window(second);
     test.fileDialog.expectCancel();
     click(window, "cmdLoadXML");
@@ -260,6 +261,31 @@ TEST_F(FileCommandTest, AFailedFlushToDiskIsAFailedSaveThatKeepsTheOldFile) {
     EXPECT_TRUE(window.listIsChanged());
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(QDir(test.dir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+}
+
+// After the rename the list file holds the new list; only the folder's record of the rename
+// may be lost in a crash, and the message says just that.
+TEST_F(FileCommandTest, AFailedFlushOfTheFolderSaysTheListWasSavedButNotFlushed) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    openEdited(window, path);
+    const DiskFlushOverride failingForFolders([](int fd) {
+        struct stat status {};
+        if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
+        return 0;
+    });
+    test.messages.expect(MessageAnswer::Ok);
+    click(window, "cmdSaveXML");
+    ASSERT_EQ(test.messages.shown().size(), 1u);
+    EXPECT_EQ(test.messages.shown().at(0).text, "XML-Write-Error: The file " + path +
+                                                    " was saved but could not be flushed to disk: "
+                                                    "Input/output error");
+    EXPECT_TRUE(readFile(path).contains("<Description>edited</Description>"));
+    // Still to be saved, so that Exit offers a save that flushes again.
+    EXPECT_TRUE(window.listIsChanged());
 }
 
 TEST_F(FileCommandTest, AFailedSaveThroughTheDialogLoadsNothing) {

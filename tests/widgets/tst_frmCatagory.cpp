@@ -1,6 +1,6 @@
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "categories/frmCatagory.h"
+#include "model/CategoryTable.h"
 #include "support/DialogDriver.h"
 #include "support/TestDoubles.h"
 
