@@ -57,6 +57,22 @@ int panelTopForValue(int panelHeight, int areaHeight, int value, int maximum) {
     return static_cast<int>(std::lround(top));
 }
 
+int valueShowingRow(int rowTop, int rowHeight, int panelHeight, int areaHeight, int value, int maximum) {
+    const auto topHidden = [&](int v) {
+        return rowTop + panelTopForValue(panelHeight, areaHeight, v, maximum) < 0;
+    };
+    const auto bottomHidden = [&](int v) {
+        return rowTop + rowHeight + panelTopForValue(panelHeight, areaHeight, v, maximum) > areaHeight;
+    };
+    while (value > 0 && topHidden(value)) {
+        --value;
+    }
+    while (value < maximum && bottomHidden(value) && !topHidden(value + 1)) {
+        ++value;
+    }
+    return value;
+}
+
 int popupTop(int rowTop, int panelTop, int rowHeight, int popupHeight, int areaHeight) {
     const int anchor = static_cast<int>(std::nearbyint(rowTop + panelTop + rowHeight / 2.0));
     int top = static_cast<int>(std::nearbyint(anchor - popupHeight / 2.0));
