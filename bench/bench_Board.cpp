@@ -3,20 +3,19 @@
 // typed character in entry 100 of 200 beside a plain insert into a lone text box, and the
 // process's peak memory with that list open beside an empty start.
 #include "app/frmMain.h"
-#include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
-#include "categories/CategoryTable.h"
 #include "document/RecoveryStore.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
-#include "platform/DesktopLook.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "support/ListGenerator.h"
 #include "support/ProcessMemory.h"
+#include "widgets/DesktopLook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,11 +68,9 @@ struct BenchContext {
     std::unique_ptr<IniSettingsStore> settings = std::make_unique<IniSettingsStore>(
         QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
     SystemClock clock;
-    CategoryTable categories;
     TaskClasses classes;
     RecoveryStore recovery{QDir(bench::benchFolder()).filePath(QStringLiteral("state"))};
-    AppContext context{messages, fileDialog, colorChooser, *settings, clock,
-                       program,  categories, classes,      recovery};
+    AppContext context{messages, fileDialog, colorChooser, *settings, clock, program, classes, recovery};
 };
 
 const QString& bigListPath() {
@@ -166,10 +163,12 @@ void BM_PlainInsertIntoLoneTextBox(benchmark::State& state) {
     box.show();
     typeInto(state, box);
 }
+// Every repetition is reported (the console shows the aggregates), so that scripts/bench pairs
+// the two benchmarks repetition by repetition.
 BENCHMARK(BM_PlainInsertIntoLoneTextBox)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(15)
-    ->ReportAggregatesOnly();
+    ->DisplayAggregatesOnly();
 
 void BM_TypeInEntry100Of200(benchmark::State& state) {
     BenchContext bench;
@@ -179,7 +178,7 @@ void BM_TypeInEntry100Of200(benchmark::State& state) {
     QTextEdit* box = window.entry(100).panel()->findChild<QTextEdit*>(QStringLiteral("txtSubject"));
     typeInto(state, *box);
 }
-BENCHMARK(BM_TypeInEntry100Of200)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly();
+BENCHMARK(BM_TypeInEntry100Of200)->Unit(benchmark::kMicrosecond)->Repetitions(15)->DisplayAggregatesOnly();
 
 // Peak memory before any benchmark ran: the empty window, then the 10,000-task list open.
 void reportPeakMemory() {

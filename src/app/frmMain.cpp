@@ -3,34 +3,32 @@
 #include "about/LicenseText.h"
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
+#include "app/FocusReturn.h"
+#include "app/ListHeader.h"
 #include "app/ToolbarButton.h"
-#include "board/BoardLayout.h"
-#include "board/TaskClasses.h"
-#include "categories/CategoryTable.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskListDocument.h"
 #include "export/frmExport.h"
 #include "filter_sort/frmFilter.h"
 #include "filter_sort/frmSort.h"
-#include "platform/BusyScope.h"
-#include "platform/ClassesFile.h"
+#include "model/BoardLayout.h"
+#include "model/CategoryTable.h"
+#include "model/Housekeeping.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
-#include "platform/Colors.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
 #include "platform/mdFiles.h"
+#include "widgets/Keys.h"
+#include "widgets/WidgetLook.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -40,50 +38,18 @@ namespace vexo {
 
 namespace {
 
-const QString listFileFilter = QStringLiteral("Task List (*.xml)|*.xml");
-const QString listFileSuffix = QStringLiteral("xml");
-const QString fileSection = QStringLiteral("File");
-const QString pathKey = QStringLiteral("Path");
+const QString readErrorPrefix = QStringLiteral("XML-Read-Error: ");
+const QString writeErrorPrefix = QStringLiteral("XML-Write-Error: ");
 
 constexpr int startWidth = 10575, startHeight = 8865;
 constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
-constexpr int keyS = 83;
-constexpr int ctrlAlone = 2;
-
-// The control that had the focus when a dialog opened gets it back once the dialog has closed
-// and the board has been rebuilt, unless it was on the board, whose rows the rebuild reuses.
-class FocusReturn {
-public:
-    FocusReturn(const QWidget& window, const TaskBoard& board)
-        : control_(window.focusWidget()), board_(board) {}
-    ~FocusReturn() {
-        if (control_ && control_->isVisible() && control_->isEnabled() && !board_.holds(control_)) {
-            control_->setFocus(Qt::OtherFocusReason);
-        }
-    }
-    Q_DISABLE_COPY_MOVE(FocusReturn)
-
-private:
-    QPointer<QWidget> control_;
-    const TaskBoard& board_;
-};
-
-QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setFrame(false);
-    box->setToolTip(toolTip);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    box->setPalette(palette);
-    return box;
-}
 
 } // namespace
 
 frmMain::frmMain(AppContext& context)
-    : context_(context), recovery_(*this, context.recovery, context.messages, context.clock, this) {
+    : context_(context), listFiles_(context.fileDialog, context.settings),
+      recovery_(list_, context.recovery, context.messages, context.clock, this) {
     createControls();
     connectControls();
     load();
@@ -129,21 +95,12 @@ void frmMain::createControls() {
     cmdExit_ =
         addToolbarButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), 8640, &frmMain::exitProgram);
     cmdExit_->setPicture(QPixmap(QStringLiteral(":/icons/exit.png")));
-    filterBackColor_ = fromQColor(cmdFilter_->palette().color(QPalette::Button));
+    filterHighlight_ = std::make_unique<FilterHighlight>(*cmdFilter_);
 
-    txtListTitle_ = makeLineBox(this, QStringLiteral("txtListTitle"), QStringLiteral("Task LIst Title"));
-    QFont titleFont = txtListTitle_->font();
-    titleFont.setStyleHint(QFont::SansSerif);
-    titleFont.setPointSizeF(8.25);
-    titleFont.setBold(true);
-    txtListTitle_->setFont(titleFont);
-    txtListTitle_->setGeometry(twipsRect(0, 840, 3435, 255));
-    txtFilePath_ = makeLineBox(this, QStringLiteral("txtFilePath"), QStringLiteral("Task List File Path"));
-    txtFilePath_->setReadOnly(true);
-    txtFilePath_->setGeometry(twipsRect(3420, 840, 6555, 255));
+    header_ = std::make_unique<ListHeader>(*this, list_);
 
     BoardHost& host = *this;
-    board_ = std::make_unique<TaskBoard>(*this, host, context_.clock, context_.messages, context_.categories,
+    board_ = std::make_unique<TaskBoard>(*this, host, context_.clock, context_.messages, list_.categories(),
                                          context_.classes);
 
     mainTimer_ = new QTimer(this);
@@ -157,8 +114,12 @@ void frmMain::createControls() {
 }
 
 void frmMain::connectControls() {
-    connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
+    connect(&list_, &TaskList::replaced, this, [this] {
+        if (filterDialog_) {
+            filterDialog_->setDOMObject(list_.document());
+        }
+    });
     // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
@@ -170,14 +131,10 @@ void frmMain::addShortcut(const QKeySequence& keys, QPushButton* button) {
 }
 
 void frmMain::load() {
-    txtListTitle_->setText(QString());
-    txtFilePath_->setText(QStringLiteral("List not loaded"));
+    header_->showNoList();
     deletedTaskPending_ = false;
     activateControls(false);
     mdCompDateUpdate::updateCompilationDate(context_.program, context_.clock);
-    titleElement_ = xml::Node();
-    currentFilePath_.clear();
-    context_.categories.setCategoriesDOMElement(std::nullopt);
     // The filter dialog is created on its first opening and then gets the document shown.
     setWindowTitle(applicationTitle);
     applySizeRules();
@@ -189,14 +146,8 @@ void frmMain::load() {
 
 void frmMain::loadClassDescriptions() {
     const QString path = context_.program.pathBesideExecutable(QStringLiteral("classes.dat"));
-    if (!mdFiles::fileExists(path)) {
+    if (!context_.classes.readDescriptions(path)) {
         context_.messages.showWarning(path + QStringLiteral(" not found!"));
-        return;
-    }
-    // A shorter file replaces the descriptions it has; the others keep their defaults.
-    const QStringList lines = readTextLines(path, TaskClasses::count);
-    for (int i = 0; i < lines.size(); ++i) {
-        context_.classes.setDescription(i, lines.at(i));
     }
 }
 
@@ -252,11 +203,16 @@ void frmMain::applySizeRules() {
 }
 
 void frmMain::addTask() {
-    if (!listDOM_) {
+    if (!list_.document()) {
+        return;
+    }
+    // The new task would get no entry: the user could neither see nor reach it.
+    if (board_->isFull()) {
+        board_->showEntryLimit();
         return;
     }
     if (!runReported(QStringLiteral("File-Format-Error: "), context_.messages,
-                     [&] { createTaskElement(*listDOM_, context_.clock); })) {
+                     [&] { createTaskElement(*list_.document(), context_.clock); })) {
         return;
     }
     const bool built = buildBoardFromDOM();
@@ -266,21 +222,12 @@ void frmMain::addTask() {
     }
 }
 
-void frmMain::onTitleChanged(const QString& text) {
-    if (settingTitle_ || titleElement_.isNull()) {
-        return;
-    }
-    titleElement_.setText(text);
-    listChanged();
-}
-
 void frmMain::listChanged() {
-    listIsChanged_ = true;
-    recovery_.listChanged();
+    list_.markChanged();
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift) {
-    if (shift != ctrlAlone || keyCode != keyS) {
+    if (shift != keys::saveShift || keyCode != keys::saveKey) {
         return false;
     }
     // Saving may rebuild the board, so it runs after the key's own handling has finished,
@@ -292,10 +239,7 @@ bool frmMain::Form_KeyDown(int keyCode, int shift) {
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event) {
-    const int shift = (event->modifiers().testFlag(Qt::ShiftModifier) ? 1 : 0) |
-                      (event->modifiers().testFlag(Qt::ControlModifier) ? 2 : 0) |
-                      (event->modifiers().testFlag(Qt::AltModifier) ? 4 : 0);
-    if (!Form_KeyDown(event->key(), shift)) {
+    if (!Form_KeyDown(event->key(), keys::shiftState(event->modifiers()))) {
         QWidget::keyPressEvent(event);
     }
 }
@@ -308,61 +252,53 @@ void frmMain::focusWindow() {
 // Loading a list onto the board
 
 void frmMain::loadListFile(const QString& path) {
-    const BusyScope busy(busy_);
-    listDOM_ = xml::Document();
-    runReported(QStringLiteral("XML-Read-Error: "), context_.messages, [&] {
-        if (!listDOM_->load(path)) {
-            context_.messages.showError(loadFailureText(path, *listDOM_));
+    const TaskList::Hold hold(list_);
+    runReported(readErrorPrefix, context_.messages, [&] {
+        const FileResult loaded = list_.load(path);
+        if (!loaded.ok) {
+            context_.messages.showError(readErrorPrefix + loaded.errorText);
         }
         showList(path);
+        // The build writes what it shows back into each task: no change of a list just read.
+        list_.markUnchanged();
     });
 }
 
 bool frmMain::showList(const QString& path) {
+    board_->startNewList();
     const bool built = buildBoardFromDOM();
-    listIsChanged_ = false;
     if (built) {
-        txtFilePath_->setText(path);
-        currentFilePath_ = path;
+        header_->showPath(path);
     } else {
-        txtFilePath_->setText(QStringLiteral("Can't read file ") + path);
-        currentFilePath_.clear();
+        header_->showPath(QStringLiteral("Can't read file ") + path);
+        list_.detachFromFile();
     }
     activateControls(built);
-    if (filterDialog_) {
-        filterDialog_->setDOMObject(listDOM_);
-    }
     return built;
 }
 
-void frmMain::bindDocument(const xml::Document& listDOM) {
-    context_.categories.setCategoriesDOMElement(listDOM);
-    if (filterDialog_) {
-        filterDialog_->setDOMObject(listDOM);
-    }
+bool frmMain::buildBoardFromDOM() {
+    const TaskList::Hold hold(list_);
+    return board_->build(list_.document());
 }
 
 void frmMain::showTitle(const xml::Node& titleElement) {
-    titleElement_ = titleElement;
-    settingTitle_ = true;
-    txtListTitle_->setText(titleElement.text());
-    settingTitle_ = false;
+    header_->showTitle(titleElement);
 }
 
 void frmMain::setHiddenTasksMet(bool hidden) {
-    setBold(*cmdFilter_, hidden);
-    filterSignalPending_ = hidden;
+    filterHighlight_->setHiddenTasksMet(hidden);
 }
 
 void frmMain::showNoTasks() {
-    setBold(*cmdFilter_, false);
+    filterHighlight_->showNoTasks();
 }
 
 // ---------------------------------------------------------------------------------------------
 // The list file commands
 
 void frmMain::askSaveFirst() {
-    if (!listIsChanged_ || !listDOM_) {
+    if (!list_.isChanged() || !list_.document()) {
         return;
     }
     changesDeclined_ =
@@ -372,53 +308,28 @@ void frmMain::askSaveFirst() {
     }
 }
 
-std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const QString& title) {
-    FileDialogRequest request;
-    request.mode = mode;
-    request.initDir = context_.settings.read(fileSection, pathKey, QString());
-    request.filter = listFileFilter;
-    request.title = title;
-    // The Open dialog shows *.xml files only, so a list saved without the suffix would be lost
-    // from sight; the dialog's own overwrite check should see the name that gets written.
-    if (mode == FileDialogMode::Save) {
-        request.defaultSuffix = listFileSuffix;
-    }
-    FileDialogResult chosen = context_.fileDialog.show(request);
-    if (chosen.cancelled) {
-        return std::nullopt;
-    }
-    if (mode == FileDialogMode::Save) {
-        chosen.addSuffixIfNone(listFileSuffix);
-    }
-    return chosen;
-}
-
-void frmMain::rememberFolder(const FileDialogResult& chosen) {
-    context_.settings.write(fileSection, pathKey, chosen.folder());
-}
-
 void frmMain::newList() {
     const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
-        chooseFile(FileDialogMode::Save, QStringLiteral("New List"));
+        listFiles_.choose(FileDialogMode::Save, QStringLiteral("New List"));
     if (!chosen) {
         return;
     }
     discardRecoveryCopy();
     {
-        const BusyScope busy(busy_);
-        listDOM_ = createListFile(chosen->fileName, context_.messages);
+        const TaskList::Hold hold(list_);
+        createListFile(chosen->fileName, context_.messages);
         loadListFile(chosen->fileName);
     }
-    rememberFolder(*chosen);
+    listFiles_.rememberFolder(*chosen);
 }
 
 void frmMain::openList() {
     const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
-        chooseFile(FileDialogMode::Open, QStringLiteral("Open List"));
+        listFiles_.choose(FileDialogMode::Open, QStringLiteral("Open List"));
     if (chosen) {
         openChosenList(*chosen);
     }
@@ -434,30 +345,28 @@ void frmMain::openGivenList(const QString& path) {
 void frmMain::openChosenList(const FileDialogResult& chosen) {
     discardRecoveryCopy();
     openListOrItsCopy(chosen.fileName);
-    rememberFolder(chosen);
+    listFiles_.rememberFolder(chosen);
 }
 
 void frmMain::openListOrItsCopy(const QString& path) {
     // While the question is open, no copy is written for the list being replaced.
-    const BusyScope busy(busy_);
-    if (!recovery_.offerFor(path)) {
+    const TaskList::Hold hold(list_);
+    if (recovery_.offerFor(path)) {
+        showRestoredList();
+    } else {
         loadListFile(path);
     }
 }
 
 void frmMain::saveList() {
-    const QString savedFrom = currentFilePath_;
-    if (mdFiles::fileExists(currentFilePath_)) {
+    if (mdFiles::fileExists(list_.path())) {
         // A failed write keeps the list marked as changed, and its recovery copy.
-        if (saveListFile(currentFilePath_)) {
-            listIsChanged_ = false;
-            recovery_.remove(savedFrom);
-        }
+        saveListFile(list_.path());
         return;
     }
     const FocusReturn focus(*this, *board_);
     const std::optional<FileDialogResult> chosen =
-        chooseFile(FileDialogMode::Save, QStringLiteral("Save List"));
+        listFiles_.choose(FileDialogMode::Save, QStringLiteral("Save List"));
     if (!chosen) {
         return;
     }
@@ -465,19 +374,16 @@ void frmMain::saveList() {
     if (!saveListFile(chosen->fileName)) {
         return;
     }
-    recovery_.remove(savedFrom);
-    currentFilePath_ = chosen->fileName;
-    loadListFile(currentFilePath_);
-    rememberFolder(*chosen);
+    loadListFile(chosen->fileName);
+    listFiles_.rememberFolder(*chosen);
 }
 
 bool frmMain::saveListFile(const QString& path) {
-    return runReported(QStringLiteral("XML-Write-Error: "), context_.messages, [&] {
-        if (!listDOM_) {
-            throw xml::XmlError(QStringLiteral("No task list is open."));
-        }
-        listDOM_->save(path);
-    });
+    const FileResult saved = list_.save(path);
+    if (!saved.ok) {
+        context_.messages.showError(writeErrorPrefix + saved.errorText);
+    }
+    return saved.ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,8 +392,8 @@ bool frmMain::saveListFile(const QString& path) {
 void frmMain::showFilter() {
     const FocusReturn focus(*this, *board_);
     if (!filterDialog_) {
-        filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
-        filterDialog_->setDOMObject(listDOM_);
+        filterDialog_ = std::make_unique<frmFilter>(list_.categories(), context_.messages, this);
+        filterDialog_->setDOMObject(list_.document());
     }
     const bool changedVisibility = filterDialog_->showModal();
     if (filterDialog_ && filterDialog_->isDiscarded()) {
@@ -505,8 +411,8 @@ void frmMain::showSort() {
     if (!sortDialog_) {
         sortDialog_ = std::make_unique<frmSort>(context_.messages, this);
     }
-    if (listDOM_) {
-        sortDialog_->setDOM(*listDOM_);
+    if (list_.document()) {
+        sortDialog_->setDOM(*list_.document());
     }
     const bool movedTasks = sortDialog_->showModal();
     if (sortDialog_ && sortDialog_->isDiscarded()) {
@@ -521,20 +427,20 @@ void frmMain::showSort() {
 
 void frmMain::showCategories() {
     const FocusReturn focus(*this, *board_);
-    frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
+    frmCatagory editor(list_.categories(), context_.messages, context_.colorChooser, this);
     if (editor.showModal()) {
         listChanged();
     }
 }
 
 void frmMain::showExport() {
-    if (!listDOM_) {
+    if (!list_.document()) {
         return;
     }
     const FocusReturn focus(*this, *board_);
-    frmExport exporter(context_, this);
-    exporter.setDOM(*listDOM_);
-    exporter.setListFile(currentFilePath_);
+    frmExport exporter(context_, list_.categories(), this);
+    exporter.setDOM(*list_.document());
+    exporter.setListFile(list_.path());
     exporter.showModal();
 }
 
@@ -567,8 +473,7 @@ void frmMain::unload() {
     mainTimer_->stop();
     wheel_.unhookWheel();
     board_->discardEntries();
-    titleElement_ = xml::Node();
-    listDOM_.reset();
+    list_.close();
     filterDialog_.reset();
     sortDialog_.reset();
 }
@@ -595,21 +500,18 @@ void frmMain::noteDeletedTaskAvailable() {
 }
 
 void frmMain::onMainTimerTick() {
-    if (const std::optional<std::int32_t> color =
-            Housekeeping::tickFilterHighlight(filterSignalPending_, filterSignal_, filterBackColor_)) {
-        setFilterBackColor(*color);
-    }
-    setBold(*cmdSaveXML_, listIsChanged_);
+    filterHighlight_->tick();
+    setBold(*cmdSaveXML_, list_.isChanged());
     // A removal never runs inside a load or another rebuild; it waits for a later tick.
-    if (deletedTaskPending_ && busy_ == 0 && !board_->isBusy()) {
+    if (deletedTaskPending_ && !list_.isHeld() && !board_->isBusy()) {
         removalPass();
     }
 }
 
 void frmMain::removalPass() {
-    const BusyScope busy(busy_);
-    if (listDOM_) {
-        Housekeeping::removeFirstDeletedTask(*listDOM_);
+    const TaskList::Hold hold(list_);
+    if (list_.document()) {
+        Housekeeping::removeFirstDeletedTask(*list_.document());
     }
     deletedTaskPending_ = false;
     // The board keeps its scroll position across the removal.
@@ -618,33 +520,24 @@ void frmMain::removalPass() {
     board_->restoreScrollValue(position);
 }
 
-void frmMain::setFilterBackColor(std::int32_t color) {
-    filterBackColor_ = color;
-    QPalette palette = cmdFilter_->palette();
-    palette.setColor(QPalette::Button, toQColor(color));
-    // The highlight's yellow is fixed, so is its caption's colour; otherwise the theme's holds.
-    const QPalette theme = QApplication::palette(cmdFilter_);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::ButtonText,
-                         color == Housekeeping::highlightColor ? toQColor(lightSchemeText)
-                                                               : theme.color(group, QPalette::ButtonText));
-    }
-    cmdFilter_->setPalette(palette);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Recovery copies
 
-void frmMain::showRecoveredList(const QString& listPath, const xml::Document& recovered) {
-    const BusyScope busy(busy_);
-    listDOM_ = recovered;
+void frmMain::offerRecoveryCopy() {
+    if (recovery_.offerAny()) {
+        showRestoredList();
+    }
+}
+
+void frmMain::showRestoredList() {
+    const TaskList::Hold hold(list_);
     // The list file itself is written only when the user saves; the copy stays until then.
-    runReported(QStringLiteral("XML-Read-Error: "), context_.messages,
-                [&] { listIsChanged_ = showList(listPath); });
+    const QString path = list_.path();
+    runReported(readErrorPrefix, context_.messages, [&] { showList(path); });
 }
 
 void frmMain::discardRecoveryCopy() {
-    recovery_.discard(listIsChanged_ && !changesDeclined_);
+    recovery_.discard(list_.isChanged() && !changesDeclined_);
     changesDeclined_ = false;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "board/BoardLayout.h"
 #include "board/EntryHost.h"
-#include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
+#include "model/BoardLayout.h"
+#include "model/CategoryTable.h"
 #include "platform/XmlDocument.h"
 
 #include <QHash>
@@ -50,6 +50,12 @@ public:
     bool build(const std::optional<xml::Document>& listDOM);
     // A build, a load or a dialog inside one is running: the board must not be rebuilt.
     bool isBusy() const { return busy_ > 0; }
+    // The next build is the first of a newly opened list: it tells of the entry limit again.
+    void startNewList() { limitShown_ = false; }
+    // Every entry is taken: a further shown task gets none.
+    bool isFull() const { return entryCount() == maxEntries; }
+    // The message that the board holds no further entry.
+    void showEntryLimit();
 
     // Lays the whole board out again (a row may have changed its height).
     void resize_components() override;
@@ -85,6 +91,8 @@ private:
     void createControls(QWidget& window, const TaskClasses& classes);
     void layoutBoard();
     void orderTabs();
+    // The position of the entry whose text has the window's focus, or 0.
+    int focusedEntryPosition() const;
     void onScroll(int value);
     // Gives rows to the entries in the area, and to the first and the last.
     void giveRowsInView();
@@ -93,6 +101,11 @@ private:
     void placePopup(QWidget* popup, int left, vTodoEntry& objEntry);
     void chooseClass(int index);
     void chooseCategory(QTreeWidgetItem* node);
+    // Hides a pop-up; the focus, if it was inside, goes back to the entry's text first, so that
+    // it never wanders to whatever comes next in the window.
+    void hidePopup(QWidget* popup);
+    void closeClassSelector();
+    void closeCategorySelector();
 
     // The entries' reports go to the window.
     void listChanged() override;
@@ -101,6 +114,10 @@ private:
     void focusWindow() override;
     void giveRow(vTodoEntry& objEntry) override;
     void tabbingFrom(vTodoEntry& objEntry, bool forward) override;
+    void entryFocused(vTodoEntry& objEntry) override;
+    void focusClassSelector(vTodoEntry& objEntry) override;
+    void focusCategorySelector(vTodoEntry& objEntry) override;
+    void chooseClassByKey(vTodoEntry& objEntry, int index) override;
     QTextEdit& measuringBox() override;
 
     // The board build's steps.
@@ -147,6 +164,10 @@ private:
     bool buildRunning_ = false;
     bool boardCleared_ = false;
     bool entryRefused_ = false;
+    // The limit message was shown for the list open: rebuilds do not repeat it.
+    bool limitShown_ = false;
+    // The position of the entry whose text had the focus when the build cleared the board.
+    int focusedPosition_ = 0;
 };
 
 } // namespace vexo

@@ -56,8 +56,10 @@ void syncFolder(const QString& path) {
     const int result = flushFolder(fd);
     const int error = errno;
     ::close(fd);
+    // The new file is in place by now: only the record of the rename may not survive a crash.
     if (result != 0) {
-        fail(path, systemReason(error));
+        throw FileError(QStringLiteral("The file %1 was saved but could not be flushed to disk: %2")
+                            .arg(path, systemReason(error)));
     }
 }
 #endif

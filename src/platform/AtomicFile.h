@@ -17,7 +17,8 @@ namespace vexo {
 // disk and renames it over the target, so that the old file stays byte for byte when anything
 // fails or the writer goes without a commit; then it flushes the folder that holds the target
 // (the real one, when the path is a symbolic link). A device or a pipe is written in place.
-// Throws FileError with a readable description.
+// Throws FileError with a readable description; when only the folder's flush fails, the file
+// has been replaced and the description says so.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const QString& path);

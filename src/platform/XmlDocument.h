@@ -45,6 +45,8 @@ public:
     // attributes (in order) and contents are the same: for telling versions of a part of a
     // list apart. One walk; see CanonicalForm for what an element's form sets aside.
     void canonicalForm(CanonicalForm& form) const;
+    // Tells nodes apart, for tables kept beside the document.
+    const void* address() const { return node_; }
 
 private:
     friend class Node;
@@ -123,6 +125,8 @@ public:
     void setAttribute(const QString& name, const QString& value) const;
     // The attribute's value, or nothing when the element has no such attribute.
     std::optional<QString> attribute(const QString& name) const;
+    // The same as its UTF-8 bytes, for walks over every task.
+    std::optional<QByteArray> attributeUtf8(const QString& name) const;
     // Like attribute, but a missing attribute is an XmlError naming it.
     QString requireAttribute(const QString& name) const;
 
@@ -200,8 +204,8 @@ public:
     QString lastError() const;
     // Parses a file's bytes; a failure throws XmlError and leaves the document empty.
     void loadXml(const QByteArray& bytes);
-    // Parses what the device gives, piece by piece, as load() does; a failure throws XmlError
-    // and leaves the document empty.
+    // Parses the rest of a file opened by the caller, piece by piece, as load() does; a failure
+    // throws XmlError (FileError when the file cannot be read) and leaves the document empty.
     void loadFrom(QIODevice& file);
 
     // The whole document, declaration included, in its declared encoding; characters the
@@ -219,6 +223,9 @@ public:
     void saveUnchecked(const QString& path) const;
     // Hands committedBytes() to write without a copy: for a save that does more than write them.
     void writeCommitted(const std::function<void(QByteArrayView bytes)>& write) const;
+    // The bytes saveUnchecked writes, into a file that the caller opened and places itself;
+    // throws FileError when a write fails.
+    void writeUnchecked(QIODevice& target) const;
 
     Node createElement(const QString& name) const;
     // A copy of a node of another document and its subtree, not yet in the tree.

@@ -1,0 +1,467 @@
+#include "app/frmMain.h"
+#include "board/vTodoEntry.h"
+#include "support/BoardFixtures.h"
+#include "support/ReadOnlyFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace vexo;
+using namespace vexo::test;
+
+namespace {
+
+class RecoveryCopyTest : public ::testing::Test {
+protected:
+    RecoveryCopyTest() { writeDefaultClassesDat(test); }
+
+    void click(frmMain& window, const char* name) {
+        QTest::mouseClick(window.findChild<QPushButton*>(name), Qt::LeftButton);
+    }
+    QTextEdit* subjectBox(frmMain& window, int k) {
+        return window.entry(k).panel()->findChild<QTextEdit*>("txtSubject");
+    }
+    QTimer* recoveryTimer(frmMain& window) { return window.findChild<QTimer*>("recoveryTimer"); }
+    QString pathBox(const frmMain& window) const {
+        return window.findChild<QLineEdit*>("txtFilePath")->text();
+    }
+
+    // A list file with one task, opened, typed into and its copy written as the timer would.
+    void openTypeAndCopy(frmMain& window, const QString& path, const QString& typed = "typed") {
+        writeFile(path, listXml(shownTasks(1)));
+        window.loadListFile(path);
+        QTest::keyClicks(subjectBox(window, 1), typed);
+        ASSERT_TRUE(recoveryTimer(window)->isActive());
+        window.writeRecoveryCopy();
+        ASSERT_TRUE(hasCopy(path));
+    }
+    bool hasCopy(const QString& listPath) const { return QFile::exists(test.recovery.copyPathFor(listPath)); }
+    QByteArray copyOf(const QString& listPath) const { return readFile(test.recovery.copyPathFor(listPath)); }
+    // What a crash leaves: the list file as last saved and a newer copy holding the typed text.
+    void leaveCrashCopy(const QString& listPath, const QString& typed) {
+        writeFile(listPath, listXml(shownTasks(1)));
+        TaskSpec task;
+        task.description = typed;
+        xml::Document document;
+        document.loadXml(listXml(taskXml(task)));
+        test.recovery.write(listPath, document);
+        makeOlder(listPath, 600);
+    }
+    static void makeOlder(const QString& path, int seconds) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFile::FileModificationTime));
+    }
+    // Start-up after a crash: the one question is answered so.
+    void startAfterCrash(frmMain& window, MessageAnswer answer) {
+        test.messages.expect(answer);
+        window.offerRecoveryCopy();
+        ASSERT_EQ(test.messages.shown().size(), 1u);
+    }
+    QString question(const QString& listPath) const {
+        return restoreQuestion(*test.recovery.pendingCopyFor(listPath), test.clock);
+    }
+
+    TestContext test;
+    AppContext context = test.context();
+};
+
+TEST_F(RecoveryCopyTest, TypingWritesACopyAbout2SecondsLaterNotOnTheKeystroke) {
+    frmMain window(context);
+    window.show();
+    const QString path = test.path("list.xml");
+    writeFile(path, listXml(shownTasks(1)));
+    window.loadListFile(path);
+    QTest::keyClicks(subjectBox(window, 1), "buy milk");
+    EXPECT_FALSE(hasCopy(path));
+    EXPECT_EQ(recoveryTimer(window)->interval(), 2000);
+    EXPECT_TRUE(recoveryTimer(window)->isSingleShot());
+    QTRY_VERIFY_WITH_TIMEOUT(hasCopy(path), 10000);
+    EXPECT_TRUE(copyOf(path).endsWith(window.listDOM()->serialize()));
+    EXPECT_TRUE(copyOf(path).contains("buy milk"));
+    // Nothing was written to the list file itself.
+    EXPECT_EQ(readFile(path), listXml(shownTasks(1)));
+}
+
+TEST_F(RecoveryCopyTest, OpeningAListWithoutChangesWritesNoCopy) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    writeFile(path, listXml(shownTasks(3)));
+    window.loadListFile(path);
+    window.writeRecoveryCopy();
+    window.close();
+    EXPECT_FALSE(QFileInfo::exists(test.path("state/vexotodo")));
+    EXPECT_TRUE(test.messages.shown().empty());
+}
+
+TEST_F(RecoveryCopyTest, ASuccessfulSaveRemovesTheCopy) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    openTypeAndCopy(window, path);
+    click(window, "cmdSaveXML");
+    EXPECT_FALSE(hasCopy(path));
+    EXPECT_FALSE(QFileInfo::exists(test.path("state/vexotodo")));
+    window.writeRecoveryCopy();
+    EXPECT_FALSE(hasCopy(path));
+}
+
+TEST_F(RecoveryCopyTest, AFailedSaveKeepsTheCopyAlsoWhenTheListIsClosed) {
+    QDir(test.dir()).mkdir("locked");
+    frmMain window(context);
+    const QString path = test.path("locked/list.xml");
+    openTypeAndCopy(window, path, "first");
+    QTest::keyClicks(subjectBox(window, 1), " second");
+    ReadOnlyFolder locked(test.path("locked"));
+    ASSERT_TRUE(locked.isEffective());
+    test.messages.expect(MessageAnswer::Ok);
+    click(window, "cmdSaveXML");
+    EXPECT_TRUE(hasCopy(path));
+    // Closing saves again, which fails again: the copy stays, with what was typed last.
+    test.messages.expect(MessageAnswer::Yes);
+    test.messages.expect(MessageAnswer::Ok);
+    window.close();
+    EXPECT_TRUE(copyOf(path).contains("first second"));
+    EXPECT_EQ(test.messages.shown().size(), 3u);
+}
+
+TEST_F(RecoveryCopyTest, TheSaveFirstPromptAndReplacingTheListRemoveTheCopy) {
+    const struct {
+        const char* command;
+        MessageAnswer answer;
+    } cases[] = {
+        {"cmdLoadXML", MessageAnswer::No},
+        {"cmdLoadXML", MessageAnswer::Yes},
+        {"cmdNew", MessageAnswer::No},
+        {"cmdNew", MessageAnswer::Yes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.answer == MessageAnswer::Yes ? " Yes" : " No"));
+        frmMain window(context);
+        const QString path = test.path("list.xml");
+        openTypeAndCopy(window, path);
+        const QString other = test.path("other.xml");
+        writeFile(other, listXml(shownTasks(2)));
+        test.messages.expect(c.answer);
+        test.fileDialog.expectPath(other);
+        click(window, c.command);
+        EXPECT_FALSE(hasCopy(path));
+        EXPECT_EQ(window.currentFilePath(), other);
+        EXPECT_EQ(readFile(path).contains("typed"), c.answer == MessageAnswer::Yes);
+    }
+}
+
+TEST_F(RecoveryCopyTest, NoThenACancelledDialogKeepsTheCopyOfTheListStillOpen) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    openTypeAndCopy(window, path);
+    test.messages.expect(MessageAnswer::No);
+    test.fileDialog.expectCancel();
+    click(window, "cmdLoadXML");
+    EXPECT_TRUE(window.listIsChanged());
+    EXPECT_TRUE(hasCopy(path));
+}
+
+TEST_F(RecoveryCopyTest, ACleanExitRemovesTheCopyWhateverTheAnswer) {
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        frmMain window(context);
+        const QString path = test.path("list.xml");
+        openTypeAndCopy(window, path);
+        test.messages.expect(answer);
+        window.close();
+        EXPECT_FALSE(hasCopy(path));
+        EXPECT_FALSE(QFileInfo::exists(test.path("state/vexotodo")));
+    }
+}
+
+TEST_F(RecoveryCopyTest, StartUpWithoutCopiesAsksNothingAndCreatesNothing) {
+    frmMain window(context);
+    window.offerRecoveryCopy();
+    EXPECT_TRUE(test.messages.shown().empty());
+    EXPECT_FALSE(QFileInfo::exists(test.path("state")));
+    EXPECT_EQ(pathBox(window), "List not loaded");
+}
+
+TEST_F(RecoveryCopyTest, YesAtStartUpOpensTheListWithTheRecoveredTextMarkedChanged) {
+    const QString path = test.path("list.xml");
+    leaveCrashCopy(path, "typed before the crash");
+    const QByteArray listBefore = readFile(path);
+    frmMain window(context);
+    startAfterCrash(window, MessageAnswer::Yes);
+    const MessageBoxRequest& asked = test.messages.shown().at(0);
+    EXPECT_EQ(asked.text,
+              "Unsaved changes of " + path + " from " +
+                  test.clock.shortDateTime(QFileInfo(test.recovery.copyPathFor(path)).lastModified()) +
+                  " were found. Restore them?");
+    EXPECT_EQ(asked.title, "Restore");
+    EXPECT_EQ(asked.icon, MessageIcon::Question);
+    EXPECT_EQ(asked.buttons, MessageButtons::YesNo);
+    ASSERT_EQ(window.entryCount(), 1);
+    EXPECT_EQ(window.entry(1).getDescription(), "typed before the crash");
+    EXPECT_TRUE(window.listIsChanged());
+    EXPECT_EQ(window.currentFilePath(), path);
+    EXPECT_EQ(pathBox(window), path);
+    EXPECT_TRUE(window.findChild<QPushButton*>("cmdAdd")->isEnabled());
+    EXPECT_EQ(readFile(path), listBefore);
+    EXPECT_TRUE(hasCopy(path));
+    click(window, "cmdSaveXML");
+    EXPECT_TRUE(readFile(path).contains("typed before the crash"));
+    EXPECT_FALSE(hasCopy(path));
+}
+
+TEST_F(RecoveryCopyTest, NoAtStartUpDeletesTheCopyAndOpensNothing) {
+    const QString path = test.path("list.xml");
+    leaveCrashCopy(path, "typed");
+    const QByteArray listBefore = readFile(path);
+    frmMain window(context);
+    startAfterCrash(window, MessageAnswer::No);
+    EXPECT_FALSE(hasCopy(path));
+    EXPECT_FALSE(window.listDOM());
+    EXPECT_EQ(pathBox(window), "List not loaded");
+    EXPECT_EQ(readFile(path), listBefore);
+}
+
+TEST_F(RecoveryCopyTest, StartUpOffersTheNewestCopyOnly) {
+    const QString older = test.path("older.xml"), newer = test.path("newer.xml");
+    leaveCrashCopy(older, "o");
+    leaveCrashCopy(newer, "n");
+    makeOlder(test.recovery.copyPathFor(older), 60);
+    frmMain window(context);
+    test.messages.expect(MessageAnswer::Yes);
+    window.offerRecoveryCopy();
+    EXPECT_EQ(test.messages.texts(), QStringList{question(newer)});
+    EXPECT_EQ(window.currentFilePath(), newer);
+    EXPECT_TRUE(hasCopy(older));
+}
+
+TEST_F(RecoveryCopyTest, ACopyOfADeletedListIsOfferedAndSaveAsksForAFile) {
+    const QString path = test.path("gone.xml");
+    leaveCrashCopy(path, "typed");
+    QFile::remove(path);
+    frmMain window(context);
+    test.messages.expect(MessageAnswer::Yes);
+    window.offerRecoveryCopy();
+    EXPECT_EQ(window.entry(1).getDescription(), "typed");
+    EXPECT_EQ(pathBox(window), path);
+    const QString chosen = test.path("found again.xml");
+    test.fileDialog.expectPath(chosen);
+    click(window, "cmdSaveXML");
+    ASSERT_EQ(test.fileDialog.requests().size(), 1u);
+    EXPECT_EQ(test.fileDialog.requests().at(0).mode, FileDialogMode::Save);
+    EXPECT_TRUE(readFile(chosen).contains("typed"));
+    EXPECT_EQ(window.currentFilePath(), chosen);
+    EXPECT_FALSE(window.listIsChanged());
+    EXPECT_FALSE(hasCopy(path));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(RecoveryCopyTest, AnUnreadableCopyIsReportedAndKeptAndTheNextOneIsOffered) {
+    const QString broken = test.path("broken.xml"), fine = test.path("fine.xml");
+    leaveCrashCopy(fine, "fine");
+    leaveCrashCopy(broken, "x");
+    const QString brokenCopy = test.recovery.copyPathFor(broken);
+    writeFile(brokenCopy, "<VexoTaskList><TASKS><TASK>");
+    makeOlder(test.recovery.copyPathFor(fine), 60);
+    const QString fineQuestion = question(fine);
+    frmMain window(context);
+    test.messages.expect(MessageAnswer::Ok);
+    test.messages.expect(MessageAnswer::No);
+    window.offerRecoveryCopy();
+    ASSERT_EQ(test.messages.shown().size(), 2u);
+    const QString report = test.messages.shown().at(0).text;
+    EXPECT_TRUE(report.startsWith("XML-Read-Error: The recovery copy of " + broken + " cannot be read: "))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith("It is kept as " + brokenCopy + ".unreadable.")) << report.toStdString();
+    EXPECT_EQ(test.messages.shown().at(0).title, "Error");
+    EXPECT_EQ(readFile(brokenCopy + ".unreadable"), "<VexoTaskList><TASKS><TASK>");
+    EXPECT_EQ(test.messages.shown().at(1).text, fineQuestion);
+    EXPECT_FALSE(window.listDOM());
+}
+
+TEST_F(RecoveryCopyTest, OpenListOffersANewerCopyOfThatList) {
+    const QString path = test.path("list.xml");
+    for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+        leaveCrashCopy(path, "recovered");
+        const QString asked = question(path);
+        frmMain window(context);
+        test.messages.expect(answer);
+        test.fileDialog.expectPath(path);
+        click(window, "cmdLoadXML");
+        EXPECT_EQ(test.messages.texts(), QStringList{asked});
+        EXPECT_EQ(window.currentFilePath(), path);
+        EXPECT_EQ(window.entry(1).getDescription() == "recovered", answer == MessageAnswer::Yes);
+        EXPECT_EQ(window.listIsChanged(), answer == MessageAnswer::Yes);
+        EXPECT_EQ(hasCopy(path), answer == MessageAnswer::Yes);
+        test.messages.clear();
+        test.recovery.remove(path);
+    }
+}
+
+TEST_F(RecoveryCopyTest, AListGivenOnTheCommandLineIsOfferedItsCopy) {
+    const QString path = test.path("list.xml");
+    leaveCrashCopy(path, "recovered");
+    const QString asked = question(path);
+    frmMain window(context);
+    test.messages.expect(MessageAnswer::Yes);
+    window.openGivenList(path);
+    EXPECT_EQ(test.messages.texts(), QStringList{asked});
+    EXPECT_EQ(window.entry(1).getDescription(), "recovered");
+    EXPECT_TRUE(window.listIsChanged());
+}
+
+TEST_F(RecoveryCopyTest, ACopyOlderThanItsListIsNotOffered) {
+    const QString path = test.path("list.xml");
+    leaveCrashCopy(path, "old");
+    writeFile(path, listXml(shownTasks(2)));
+    frmMain window(context);
+    window.offerRecoveryCopy();
+    test.fileDialog.expectPath(path);
+    click(window, "cmdLoadXML");
+    EXPECT_TRUE(test.messages.shown().empty());
+    EXPECT_EQ(window.entryCount(), 2);
+}
+
+// Either way nothing is written: the box comes once, not at every copy, save or list opened.
+TEST_F(RecoveryCopyTest, ACopyThatCannotBeWrittenOrAFolderThatIsRefusedIsReportedOnce) {
+    const QString recoveryFolder = test.path("state/vexotodo/recovery");
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        QString reported;
+    } cases[] = {
+        {"a file as the state folder", [&] { writeFile(test.path("state"), "not a folder"); },
+         "XML-Write-Error: The folder " + test.path("state") + " cannot be opened: Not a directory"},
+        {"a world-writable folder",
+         [&] {
+             QDir().mkpath(recoveryFolder);
+             QFile::setPermissions(recoveryFolder, QFileDevice::Permissions(0x7777));
+         },
+         "XML-Write-Error: The folder " + recoveryFolder +
+             " is refused: others may write to it. No recovery copies are kept there."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(test.path("state")).removeRecursively();
+        QFile::remove(test.path("state"));
+        c.spoil();
+        frmMain window(context);
+        const QString path = test.path("list.xml");
+        writeFile(path, listXml(shownTasks(1)));
+        window.loadListFile(path);
+        QTest::keyClicks(subjectBox(window, 1), "a");
+        test.messages.expect(MessageAnswer::Ok);
+        window.writeRecoveryCopy();
+        QTest::keyClicks(subjectBox(window, 1), "b");
+        window.writeRecoveryCopy();
+        EXPECT_EQ(test.messages.texts(), QStringList{c.reported});
+        EXPECT_FALSE(hasCopy(path));
+        test.messages.clear();
+    }
+    // Refused folders stay refused: saving, opening and the start-up ask nothing of them.
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    test.messages.expect(MessageAnswer::Ok);
+    window.offerRecoveryCopy();
+    test.fileDialog.expectPath(path);
+    click(window, "cmdLoadXML");
+    QTest::keyClicks(subjectBox(window, 1), " saved anyway");
+    window.writeRecoveryCopy();
+    click(window, "cmdSaveXML");
+    EXPECT_EQ(test.messages.texts(),
+              QStringList{"XML-Read-Error: The folder " + recoveryFolder +
+                          " is refused: others may write to it. No recovery copies are "
+                          "kept there."});
+    EXPECT_TRUE(readFile(path).contains(" saved anyway"));
+    EXPECT_TRUE(QDir(recoveryFolder).isEmpty());
+}
+
+// A crash loop or a broken disk can leave thousands: each is kept aside, and the user gets one
+// box that counts them and names the first few, then the question about the copy that is fine.
+TEST_F(RecoveryCopyTest, ManyUnreadableCopiesAtStartUpGiveOneBox) {
+    const QString fine = test.path("fine.xml");
+    leaveCrashCopy(fine, "fine");
+    makeOlder(test.recovery.copyPathFor(fine), 60);
+    const QString fineQuestion = question(fine);
+    constexpr int brokenCount = 5000;
+    for (int i = 0; i < brokenCount; ++i) {
+        const QString list = test.path(QStringLiteral("broken%1.xml").arg(i));
+        writeFile(test.recovery.copyPathFor(list),
+                  "VexoTODO recovery copy\n" + QFile::encodeName(list) + "\n<VexoTaskList><TASKS><TASK>");
+    }
+    frmMain window(context);
+    test.messages.expect(MessageAnswer::Ok);
+    test.messages.expect(MessageAnswer::No);
+    window.offerRecoveryCopy();
+    ASSERT_EQ(test.messages.shown().size(), 2u);
+    const QStringList report = test.messages.shown().at(0).text.split("\n");
+    EXPECT_EQ(report.at(0),
+              "XML-Read-Error: 5000 recovery copies cannot be read. Each is kept with the ending "
+              "\".unreadable\" in " +
+                  test.recovery.folder() + ":");
+    ASSERT_EQ(report.size(), 12);
+    EXPECT_TRUE(report.at(1).startsWith(test.path("broken"))) << report.at(1).toStdString();
+    EXPECT_EQ(report.at(11), "and 4990 more.");
+    EXPECT_EQ(test.messages.shown().at(1).text, fineQuestion);
+    const QStringList kept = QDir(test.recovery.folder()).entryList({"*.unreadable"}, QDir::Files);
+    EXPECT_EQ(kept.size(), brokenCount);
+    // Nothing is asked again about them at the next start.
+    test.messages.clear();
+    frmMain again(context);
+    again.offerRecoveryCopy();
+    EXPECT_TRUE(test.messages.shown().empty());
+}
+
+} // namespace
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A copy holds the window while it is written: a copy of a long list is written less often.
+TEST(RecoveryDelay, TheNextCopyWaits2SecondsAndASecondMoreFor10MegabytesOfTheLastCopy) {
+    const std::pair<qint64, milliseconds> cases[] = {
+        {0, milliseconds(2000)},          {9999, milliseconds(2000)},         {10000, milliseconds(2001)},
+        {19'000'000, milliseconds(3900)}, {190'000'000, milliseconds(21000)}, {-1, milliseconds(2000)},
+    };
+    for (const auto& [bytes, delay] : cases) {
+        EXPECT_EQ(recoveryDelayAfter(bytes), delay) << bytes;
+    }
+}
+
+TEST_F(RecoveryCopyTest, TheCopyOfAShortListIsWrittenEvery2Seconds) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    openTypeAndCopy(window, path);
+    QTest::keyClicks(subjectBox(window, 1), " more");
+    EXPECT_EQ(recoveryTimer(window)->interval(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(copyOf(path).contains("typed more"), 10000);
+}
+
+TEST_F(RecoveryCopyTest, TheCopyOfALongListWaitsLonger) {
+    frmMain window(context);
+    const QString path = test.path("list.xml");
+    // Kept beside the tasks, where the board does not show it.
+    QByteArray list = listXml(shownTasks(1));
+    list.replace("</TASKS>", "</TASKS><Notes>" + QByteArray(11'000'000, 'x') + "</Notes>");
+    writeFile(path, list);
+    window.loadListFile(path);
+    QTest::keyClicks(subjectBox(window, 1), "y");
+    window.writeRecoveryCopy();
+    const qint64 size = QFileInfo(test.recovery.copyPathFor(path)).size();
+    ASSERT_GT(size, 11'000'000);
+    EXPECT_EQ(recoveryTimer(window)->interval(), 2000 + size / 10'000);
+    // Replacing the list starts the copies of the next one at 2 s again.
+    test.messages.expect(MessageAnswer::No);
+    window.close();
+    EXPECT_EQ(recoveryTimer(window)->interval(), 2000);
+}
+
+} // namespace
