@@ -172,7 +172,7 @@ std::vector<Todo> visibleTodos(const xml::Document& listDOM, const CategoryTable
             appendContentLine(out, "CATEGORIES", escapeText(looks.look(task.categoryId).captionUtf8));
         }
         appendContentLine(out, "PRIORITY", exportSupport::priorityOf(task.taskClass));
-        if (task.taskClass == "E") {
+        if (task.taskClass == classLetters::doneByte) {
             appendContentLine(out, "STATUS", "COMPLETED");
             appendContentLine(out, "PERCENT-COMPLETE", "100");
         } else {
