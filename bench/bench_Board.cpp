@@ -3,20 +3,19 @@
 // typed character in entry 100 of 200 beside a plain insert into a lone text box, and the
 // process's peak memory with that list open beside an empty start.
 #include "app/frmMain.h"
-#include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
-#include "categories/CategoryTable.h"
 #include "document/RecoveryStore.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
-#include "platform/DesktopLook.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "support/ListGenerator.h"
 #include "support/ProcessMemory.h"
+#include "widgets/DesktopLook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,11 +68,9 @@ struct BenchContext {
     std::unique_ptr<IniSettingsStore> settings = std::make_unique<IniSettingsStore>(
         QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
     SystemClock clock;
-    CategoryTable categories;
     TaskClasses classes;
     RecoveryStore recovery{QDir(bench::benchFolder()).filePath(QStringLiteral("state"))};
-    AppContext context{messages, fileDialog, colorChooser, *settings, clock,
-                       program,  categories, classes,      recovery};
+    AppContext context{messages, fileDialog, colorChooser, *settings, clock, program, classes, recovery};
 };
 
 const QString& bigListPath() {

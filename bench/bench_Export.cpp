@@ -1,12 +1,12 @@
 // Each writer on a generated list of 10,000 visible tasks in 50 categories, beside the anchor:
 // the same bytes written to the same folder with one buffered write. And vexotodo-export on
 // 100,000 tasks with 1% of them DELETE, beside the same list without DELETE tasks.
-#include "board/TaskClasses.h"
-#include "categories/CategoryTable.h"
 #include "export/ExportCommand.h"
 #include "export/HtmlExport.h"
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
+#include "model/CategoryTable.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 #include "platform/XmlDocument.h"

@@ -1,10 +1,10 @@
 #include "about/frmSplash.h"
 
 #include "about/generated/mdCompDateValue.h"
-#include "platform/Colors.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,5 +1,6 @@
 #include "app/RecoveryCopies.h"
 
+#include "model/TaskList.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 
@@ -21,13 +22,17 @@ milliseconds recoveryDelayAfter(qint64 copyBytes) {
     return recoveryDelay + milliseconds(std::max<qint64>(copyBytes, 0) * 1000 / bytesPerExtraSecond);
 }
 
-RecoveryCopies::RecoveryCopies(RecoveryHost& window, const RecoveryStore& store, MessageBoxService& messages,
+RecoveryCopies::RecoveryCopies(TaskList& list, const RecoveryStore& store, MessageBoxService& messages,
                                const Clock& clock, QObject* timerParent)
-    : window_(window), store_(store), messages_(messages), clock_(clock), timer_(timerParent) {
+    : list_(list), store_(store), messages_(messages), clock_(clock), timer_(timerParent) {
     timer_.setObjectName(QStringLiteral("recoveryTimer"));
     timer_.setInterval(recoveryDelay);
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { write(); });
+    QObject::connect(&list_, &TaskList::changed, &timer_, [this] { listChanged(); });
+    // Saved changes need no copy, also not under the name the list had before.
+    QObject::connect(&list_, &TaskList::saved, &timer_,
+                     [this](const QString& previousPath) { remove(previousPath); });
 }
 
 void RecoveryCopies::listChanged() {
@@ -37,13 +42,13 @@ void RecoveryCopies::listChanged() {
 }
 
 void RecoveryCopies::write() {
-    if (window_.isLoadingList()) {
+    if (list_.isHeld()) {
         timer_.start();
         return;
     }
-    const std::optional<xml::Document>& listDOM = window_.listDOM();
-    const QString listPath = window_.currentFilePath();
-    if (!window_.listIsChanged() || !listDOM || listPath.isEmpty()) {
+    const std::optional<xml::Document>& listDOM = list_.document();
+    const QString listPath = list_.path();
+    if (!list_.isChanged() || !listDOM || listPath.isEmpty()) {
         return;
     }
     const std::optional<QString> failure = failureOf([&] { store_.write(listPath, *listDOM); });
@@ -54,16 +59,18 @@ void RecoveryCopies::write() {
     failureShown_ = failure.has_value();
 }
 
-void RecoveryCopies::offerAny() {
-    if (window_.listDOM()) {
-        return;
+bool RecoveryCopies::offerAny() {
+    if (list_.document()) {
+        return false;
     }
     // One question at most; copies that cannot be read are reported on the way.
     for (const RecoveryCopy& copy : store_.pendingCopies()) {
-        if (offer(copy) != CopyOffer::Unreadable) {
-            return;
+        const CopyOffer offered = offer(copy);
+        if (offered != CopyOffer::Unreadable) {
+            return offered == CopyOffer::Restored;
         }
     }
+    return false;
 }
 
 bool RecoveryCopies::offerFor(const QString& listPath) {
@@ -80,7 +87,7 @@ RecoveryCopies::CopyOffer RecoveryCopies::offer(const RecoveryCopy& copy) {
         remove(copy.listPath);
         return CopyOffer::Declined;
     }
-    window_.showRecoveredList(copy.listPath, recovered);
+    list_.restore(copy.listPath, recovered);
     return CopyOffer::Restored;
 }
 
@@ -90,7 +97,7 @@ void RecoveryCopies::discard(bool keepChanges) {
     if (keepChanges) {
         write();
     } else {
-        remove(window_.currentFilePath());
+        remove(list_.path());
     }
     // The next list's copies are timed by their own writes.
     timer_.setInterval(recoveryDelay);

@@ -1,54 +1,38 @@
 #pragma once
 
 #include "document/RecoveryStore.h"
-#include "platform/XmlDocument.h"
 
 #include <QString>
 #include <QTimer>
 #include <QtGlobal>
 #include <chrono>
-#include <optional>
 
 namespace vexo {
 
 class Clock;
 class MessageBoxService;
-
-// What the recovery copies ask of the window that shows the list.
-class RecoveryHost {
-public:
-    virtual ~RecoveryHost() = default;
-    virtual const std::optional<xml::Document>& listDOM() const = 0;
-    virtual bool listIsChanged() const = 0;
-    virtual QString currentFilePath() const = 0;
-    // A load or a build is running (its nested loop is open): the document is not ready yet.
-    virtual bool isLoadingList() const = 0;
-    // Shows a restored copy as the list of listPath, marked as changed.
-    virtual void showRecoveredList(const QString& listPath, const xml::Document& recovered) = 0;
-};
+class TaskList;
 
 // How long the next copy waits after a change, once the last copy had that many bytes: 2 s,
 // and a second more for every 10 MB, so that the copies of a long list hold the window no more
 // than about a tenth of its time (a list of 100,000 tasks has about 19 MB).
 std::chrono::milliseconds recoveryDelayAfter(qint64 copyBytes);
 
-// The window's copies of unsaved changes: written about 2 s after a change (longer for a long
-// list, see recoveryDelayAfter), offered back after a crash, removed once the changes are
-// saved or dropped.
+// The copies of the open list's unsaved changes: written about 2 s after a change (longer for
+// a long list, see recoveryDelayAfter), offered back after a crash, removed once the changes
+// are saved or dropped.
 class RecoveryCopies {
 public:
     // The timer is a child of timerParent, named "recoveryTimer".
-    RecoveryCopies(RecoveryHost& window, const RecoveryStore& store, MessageBoxService& messages,
+    RecoveryCopies(TaskList& list, const RecoveryStore& store, MessageBoxService& messages,
                    const Clock& clock, QObject* timerParent);
     Q_DISABLE_COPY_MOVE(RecoveryCopies)
 
-    // The copy is written later, never on the keystroke's own path, and at most every 2 s (see
-    // recoveryDelayAfter).
-    void listChanged();
     void write();
-    // At start-up with no list open: offers the newest copy that a crash left behind.
-    void offerAny();
-    // Offers the list's own copy if it has one; true when the copy was restored.
+    // At start-up with no list open: offers the newest copy that a crash left behind. True when
+    // a copy was restored into the list.
+    bool offerAny();
+    // Offers the list's own copy if it has one; true when the copy was restored into the list.
     bool offerFor(const QString& listPath);
     // The list is being replaced: its changes either stay in the copy (brought up to date) or go.
     void discard(bool keepChanges);
@@ -57,8 +41,11 @@ public:
 private:
     enum class CopyOffer { Unreadable, Declined, Restored };
     CopyOffer offer(const RecoveryCopy& copy);
+    // The copy is written later, never on the keystroke's own path, and at most every 2 s (see
+    // recoveryDelayAfter).
+    void listChanged();
 
-    RecoveryHost& window_;
+    TaskList& list_;
     const RecoveryStore& store_;
     MessageBoxService& messages_;
     const Clock& clock_;

@@ -4,25 +4,24 @@
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
 #include "app/ToolbarButton.h"
-#include "board/BoardLayout.h"
-#include "board/TaskClasses.h"
-#include "categories/CategoryTable.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskListDocument.h"
 #include "export/frmExport.h"
 #include "filter_sort/frmFilter.h"
 #include "filter_sort/frmSort.h"
-#include "platform/BusyScope.h"
+#include "model/BoardLayout.h"
+#include "model/CategoryTable.h"
+#include "model/TaskClasses.h"
 #include "platform/ClassesFile.h"
 #include "platform/Clock.h"
-#include "platform/Colors.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
 #include "platform/mdFiles.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,6 +43,8 @@ const QString listFileFilter = QStringLiteral("Task List (*.xml)|*.xml");
 const QString listFileSuffix = QStringLiteral("xml");
 const QString fileSection = QStringLiteral("File");
 const QString pathKey = QStringLiteral("Path");
+const QString readErrorPrefix = QStringLiteral("XML-Read-Error: ");
+const QString writeErrorPrefix = QStringLiteral("XML-Write-Error: ");
 
 constexpr int startWidth = 10575, startHeight = 8865;
 constexpr int buttonWidth = 975, buttonHeight = 795;
@@ -83,7 +84,7 @@ QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& tool
 } // namespace
 
 frmMain::frmMain(AppContext& context)
-    : context_(context), recovery_(*this, context.recovery, context.messages, context.clock, this) {
+    : context_(context), recovery_(list_, context.recovery, context.messages, context.clock, this) {
     createControls();
     connectControls();
     load();
@@ -143,7 +144,7 @@ void frmMain::createControls() {
     txtFilePath_->setGeometry(twipsRect(3420, 840, 6555, 255));
 
     BoardHost& host = *this;
-    board_ = std::make_unique<TaskBoard>(*this, host, context_.clock, context_.messages, context_.categories,
+    board_ = std::make_unique<TaskBoard>(*this, host, context_.clock, context_.messages, list_.categories(),
                                          context_.classes);
 
     mainTimer_ = new QTimer(this);
@@ -159,6 +160,11 @@ void frmMain::createControls() {
 void frmMain::connectControls() {
     connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
+    connect(&list_, &TaskList::replaced, this, [this] {
+        if (filterDialog_) {
+            filterDialog_->setDOMObject(list_.document());
+        }
+    });
     // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
@@ -176,8 +182,6 @@ void frmMain::load() {
     activateControls(false);
     mdCompDateUpdate::updateCompilationDate(context_.program, context_.clock);
     titleElement_ = xml::Node();
-    currentFilePath_.clear();
-    context_.categories.setCategoriesDOMElement(std::nullopt);
     // The filter dialog is created on its first opening and then gets the document shown.
     setWindowTitle(applicationTitle);
     applySizeRules();
@@ -252,11 +256,11 @@ void frmMain::applySizeRules() {
 }
 
 void frmMain::addTask() {
-    if (!listDOM_) {
+    if (!list_.document()) {
         return;
     }
     if (!runReported(QStringLiteral("File-Format-Error: "), context_.messages,
-                     [&] { createTaskElement(*listDOM_, context_.clock); })) {
+                     [&] { createTaskElement(*list_.document(), context_.clock); })) {
         return;
     }
     const bool built = buildBoardFromDOM();
@@ -275,8 +279,7 @@ void frmMain::onTitleChanged(const QString& text) {
 }
 
 void frmMain::listChanged() {
-    listIsChanged_ = true;
-    recovery_.listChanged();
+    list_.markChanged();
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift) {
@@ -308,38 +311,33 @@ void frmMain::focusWindow() {
 // Loading a list onto the board
 
 void frmMain::loadListFile(const QString& path) {
-    const BusyScope busy(busy_);
-    listDOM_ = xml::Document();
-    runReported(QStringLiteral("XML-Read-Error: "), context_.messages, [&] {
-        if (!listDOM_->load(path)) {
-            context_.messages.showError(loadFailureText(path, *listDOM_));
+    const TaskList::Hold hold(list_);
+    runReported(readErrorPrefix, context_.messages, [&] {
+        const FileResult loaded = list_.load(path);
+        if (!loaded.ok) {
+            context_.messages.showError(readErrorPrefix + loaded.errorText);
         }
         showList(path);
+        // The build writes what it shows back into each task: no change of a list just read.
+        list_.markUnchanged();
     });
 }
 
 bool frmMain::showList(const QString& path) {
     const bool built = buildBoardFromDOM();
-    listIsChanged_ = false;
     if (built) {
         txtFilePath_->setText(path);
-        currentFilePath_ = path;
     } else {
         txtFilePath_->setText(QStringLiteral("Can't read file ") + path);
-        currentFilePath_.clear();
+        list_.detachFromFile();
     }
     activateControls(built);
-    if (filterDialog_) {
-        filterDialog_->setDOMObject(listDOM_);
-    }
     return built;
 }
 
-void frmMain::bindDocument(const xml::Document& listDOM) {
-    context_.categories.setCategoriesDOMElement(listDOM);
-    if (filterDialog_) {
-        filterDialog_->setDOMObject(listDOM);
-    }
+bool frmMain::buildBoardFromDOM() {
+    const TaskList::Hold hold(list_);
+    return board_->build(list_.document());
 }
 
 void frmMain::showTitle(const xml::Node& titleElement) {
@@ -362,7 +360,7 @@ void frmMain::showNoTasks() {
 // The list file commands
 
 void frmMain::askSaveFirst() {
-    if (!listIsChanged_ || !listDOM_) {
+    if (!list_.isChanged() || !list_.document()) {
         return;
     }
     changesDeclined_ =
@@ -407,8 +405,8 @@ void frmMain::newList() {
     }
     discardRecoveryCopy();
     {
-        const BusyScope busy(busy_);
-        listDOM_ = createListFile(chosen->fileName, context_.messages);
+        const TaskList::Hold hold(list_);
+        createListFile(chosen->fileName, context_.messages);
         loadListFile(chosen->fileName);
     }
     rememberFolder(*chosen);
@@ -439,20 +437,18 @@ void frmMain::openChosenList(const FileDialogResult& chosen) {
 
 void frmMain::openListOrItsCopy(const QString& path) {
     // While the question is open, no copy is written for the list being replaced.
-    const BusyScope busy(busy_);
-    if (!recovery_.offerFor(path)) {
+    const TaskList::Hold hold(list_);
+    if (recovery_.offerFor(path)) {
+        showRestoredList();
+    } else {
         loadListFile(path);
     }
 }
 
 void frmMain::saveList() {
-    const QString savedFrom = currentFilePath_;
-    if (mdFiles::fileExists(currentFilePath_)) {
+    if (mdFiles::fileExists(list_.path())) {
         // A failed write keeps the list marked as changed, and its recovery copy.
-        if (saveListFile(currentFilePath_)) {
-            listIsChanged_ = false;
-            recovery_.remove(savedFrom);
-        }
+        saveListFile(list_.path());
         return;
     }
     const FocusReturn focus(*this, *board_);
@@ -465,19 +461,16 @@ void frmMain::saveList() {
     if (!saveListFile(chosen->fileName)) {
         return;
     }
-    recovery_.remove(savedFrom);
-    currentFilePath_ = chosen->fileName;
-    loadListFile(currentFilePath_);
+    loadListFile(chosen->fileName);
     rememberFolder(*chosen);
 }
 
 bool frmMain::saveListFile(const QString& path) {
-    return runReported(QStringLiteral("XML-Write-Error: "), context_.messages, [&] {
-        if (!listDOM_) {
-            throw xml::XmlError(QStringLiteral("No task list is open."));
-        }
-        listDOM_->save(path);
-    });
+    const FileResult saved = list_.save(path);
+    if (!saved.ok) {
+        context_.messages.showError(writeErrorPrefix + saved.errorText);
+    }
+    return saved.ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,8 +479,8 @@ bool frmMain::saveListFile(const QString& path) {
 void frmMain::showFilter() {
     const FocusReturn focus(*this, *board_);
     if (!filterDialog_) {
-        filterDialog_ = std::make_unique<frmFilter>(context_.categories, context_.messages, this);
-        filterDialog_->setDOMObject(listDOM_);
+        filterDialog_ = std::make_unique<frmFilter>(list_.categories(), context_.messages, this);
+        filterDialog_->setDOMObject(list_.document());
     }
     const bool changedVisibility = filterDialog_->showModal();
     if (filterDialog_ && filterDialog_->isDiscarded()) {
@@ -505,8 +498,8 @@ void frmMain::showSort() {
     if (!sortDialog_) {
         sortDialog_ = std::make_unique<frmSort>(context_.messages, this);
     }
-    if (listDOM_) {
-        sortDialog_->setDOM(*listDOM_);
+    if (list_.document()) {
+        sortDialog_->setDOM(*list_.document());
     }
     const bool movedTasks = sortDialog_->showModal();
     if (sortDialog_ && sortDialog_->isDiscarded()) {
@@ -521,20 +514,20 @@ void frmMain::showSort() {
 
 void frmMain::showCategories() {
     const FocusReturn focus(*this, *board_);
-    frmCatagory editor(context_.categories, context_.messages, context_.colorChooser, this);
+    frmCatagory editor(list_.categories(), context_.messages, context_.colorChooser, this);
     if (editor.showModal()) {
         listChanged();
     }
 }
 
 void frmMain::showExport() {
-    if (!listDOM_) {
+    if (!list_.document()) {
         return;
     }
     const FocusReturn focus(*this, *board_);
-    frmExport exporter(context_, this);
-    exporter.setDOM(*listDOM_);
-    exporter.setListFile(currentFilePath_);
+    frmExport exporter(context_, list_.categories(), this);
+    exporter.setDOM(*list_.document());
+    exporter.setListFile(list_.path());
     exporter.showModal();
 }
 
@@ -568,7 +561,7 @@ void frmMain::unload() {
     wheel_.unhookWheel();
     board_->discardEntries();
     titleElement_ = xml::Node();
-    listDOM_.reset();
+    list_.close();
     filterDialog_.reset();
     sortDialog_.reset();
 }
@@ -599,17 +592,17 @@ void frmMain::onMainTimerTick() {
             Housekeeping::tickFilterHighlight(filterSignalPending_, filterSignal_, filterBackColor_)) {
         setFilterBackColor(*color);
     }
-    setBold(*cmdSaveXML_, listIsChanged_);
+    setBold(*cmdSaveXML_, list_.isChanged());
     // A removal never runs inside a load or another rebuild; it waits for a later tick.
-    if (deletedTaskPending_ && busy_ == 0 && !board_->isBusy()) {
+    if (deletedTaskPending_ && !list_.isHeld() && !board_->isBusy()) {
         removalPass();
     }
 }
 
 void frmMain::removalPass() {
-    const BusyScope busy(busy_);
-    if (listDOM_) {
-        Housekeeping::removeFirstDeletedTask(*listDOM_);
+    const TaskList::Hold hold(list_);
+    if (list_.document()) {
+        Housekeeping::removeFirstDeletedTask(*list_.document());
     }
     deletedTaskPending_ = false;
     // The board keeps its scroll position across the removal.
@@ -635,16 +628,21 @@ void frmMain::setFilterBackColor(std::int32_t color) {
 // ---------------------------------------------------------------------------------------------
 // Recovery copies
 
-void frmMain::showRecoveredList(const QString& listPath, const xml::Document& recovered) {
-    const BusyScope busy(busy_);
-    listDOM_ = recovered;
+void frmMain::offerRecoveryCopy() {
+    if (recovery_.offerAny()) {
+        showRestoredList();
+    }
+}
+
+void frmMain::showRestoredList() {
+    const TaskList::Hold hold(list_);
     // The list file itself is written only when the user saves; the copy stays until then.
-    runReported(QStringLiteral("XML-Read-Error: "), context_.messages,
-                [&] { listIsChanged_ = showList(listPath); });
+    const QString path = list_.path();
+    runReported(readErrorPrefix, context_.messages, [&] { showList(path); });
 }
 
 void frmMain::discardRecoveryCopy() {
-    recovery_.discard(listIsChanged_ && !changesDeclined_);
+    recovery_.discard(list_.isChanged() && !changesDeclined_);
     changesDeclined_ = false;
 }
 

@@ -2,10 +2,11 @@
 
 #include "app/RecoveryCopies.h"
 #include "board/BoardHost.h"
-#include "board/Housekeeping.h"
 #include "board/TaskBoard.h"
 #include "board/mdMausRad.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
+#include "model/Housekeeping.h"
+#include "model/TaskList.h"
 #include "platform/FileDialogService.h"
 #include "platform/XmlDocument.h"
 
@@ -26,9 +27,9 @@ class frmFilter;
 class frmSort;
 class vTodoEntry;
 
-// The main window: toolbar, list title and path, the task board and the one open task list
-// document. Everything about the list starts here; the board itself is a TaskBoard.
-class frmMain : public QWidget, private BoardHost, private RecoveryHost {
+// The main window: toolbar, list title and path, the task board and the open task list. The
+// list's state is the TaskList's; the board itself is a TaskBoard.
+class frmMain : public QWidget, private BoardHost {
     Q_OBJECT
 public:
     // Builds the window and runs its Load: no list open, list commands disabled.
@@ -50,22 +51,23 @@ public:
     void loadListFile(const QString& path);
     // Open List with a path given instead of one chosen in the dialog (the command line's list).
     void openGivenList(const QString& path);
-    // Discards all entries and builds them anew from listDOM; false after a failure.
-    bool buildBoardFromDOM() { return board_->build(listDOM_); }
+    // Discards all entries and builds them anew from the list's document; false after a failure.
+    bool buildBoardFromDOM();
     // One tick of mainTimer (the timer calls it every 100 ms; tests call it by hand).
     void onMainTimerTick();
     // Writes the recovery copy of unsaved changes; recoveryTimer runs it about 2 s after a change.
     void writeRecoveryCopy() { recovery_.write(); }
     // At start-up with no list open: offers the newest recovery copy that a crash left behind.
-    void offerRecoveryCopy() { recovery_.offerAny(); }
+    void offerRecoveryCopy();
 
-    const std::optional<xml::Document>& listDOM() const override { return listDOM_; }
+    TaskList& list() { return list_; }
+    const std::optional<xml::Document>& listDOM() const { return list_.document(); }
     TaskBoard& board() const { return *board_; }
     int entryCount() const { return board_->entryCount(); }
     // The entry in position k, 1 to entryCount.
     vTodoEntry& entry(int k) const { return board_->entry(k); }
-    bool listIsChanged() const override { return listIsChanged_; }
-    QString currentFilePath() const override { return currentFilePath_; }
+    bool listIsChanged() const { return list_.isChanged(); }
+    QString currentFilePath() const { return list_.path(); }
     bool filterSignalPending() const { return filterSignalPending_; }
     bool deletedTaskPending() const { return deletedTaskPending_; }
     vTodoEntry* popupEntry() const { return board_->popupEntry(); }
@@ -99,7 +101,6 @@ private:
     void onTitleChanged(const QString& text);
 
     // The board build's steps outside the board.
-    void bindDocument(const xml::Document& listDOM) override;
     void showTitle(const xml::Node& titleElement) override;
     void setHiddenTasksMet(bool hidden) override;
     void showNoTasks() override;
@@ -111,6 +112,8 @@ private:
     void saveList();
     void askSaveFirst();
     void openListOrItsCopy(const QString& path);
+    // Builds the board from the list just read or restored from path; a list that cannot be
+    // shown no longer belongs to the file.
     bool showList(const QString& path);
     bool saveListFile(const QString& path);
     std::optional<FileDialogResult> chooseFile(FileDialogMode mode, const QString& title);
@@ -129,11 +132,12 @@ private:
     void setFilterBackColor(std::int32_t color);
 
     // Recovery copies.
-    bool isLoadingList() const override { return busy_ > 0 || board_->isBusy(); }
-    void showRecoveredList(const QString& listPath, const xml::Document& recovered) override;
+    void showRestoredList();
     void discardRecoveryCopy();
 
     AppContext& context_;
+    // Before the board and the recovery copies, which work on it.
+    TaskList list_;
 
     ToolbarButton* cmdAdd_ = nullptr;
     ToolbarButton* cmdNew_ = nullptr;
@@ -152,17 +156,12 @@ private:
     mdMausRad wheel_;
 
     // The window's state.
-    std::optional<xml::Document> listDOM_;
     bool deletedTaskPending_ = false;
     xml::Node titleElement_;
-    QString currentFilePath_;
     bool filterSignalPending_ = false;
-    bool listIsChanged_ = false;
     Housekeeping::FilterSignal filterSignal_;
     std::int32_t filterBackColor_ = 0;
 
-    // A load is running (a nested event loop may be open inside it): the removal pass waits.
-    int busy_ = 0;
     bool settingTitle_ = false;
     bool applyingSizeRules_ = false;
     bool shownBefore_ = false;

@@ -1,16 +1,15 @@
 #include "app/CommandLine.h"
 #include "app/frmMain.h"
-#include "board/TaskClasses.h"
-#include "categories/CategoryTable.h"
 #include "categories/mdColorChooser.h"
 #include "document/RecoveryStore.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
-#include "platform/DesktopLook.h"
 #include "platform/ProgramInfo.h"
-#include "platform/QtFileDialogService.h"
-#include "platform/QtMessageBoxService.h"
 #include "platform/SettingsStore.h"
+#include "widgets/DesktopLook.h"
+#include "widgets/QtFileDialogService.h"
+#include "widgets/QtMessageBoxService.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -38,11 +37,9 @@ int main(int argc, char* argv[]) {
     vexo::mdColorChooser colorChooser;
     vexo::IniSettingsStore settings(vexo::IniSettingsStore::userFile(program.applicationName()));
     vexo::SystemClock clock;
-    vexo::CategoryTable categories;
     vexo::TaskClasses classes;
     vexo::RecoveryStore recovery(vexo::RecoveryStore::userStateHome());
-    vexo::AppContext context{messages, fileDialog, colorChooser, settings, clock,
-                             program,  categories, classes,      recovery};
+    vexo::AppContext context{messages, fileDialog, colorChooser, settings, clock, program, classes, recovery};
 
     vexo::frmMain window(context);
     window.show();

@@ -5,7 +5,7 @@
 namespace vexo {
 
 // What the task board asks of the window that holds it: the entries' reports and the steps of
-// a board build that reach beyond the board (the title box, the filter button, the dialogs).
+// a board build that reach beyond the board (the title box, the filter button).
 class BoardHost {
 public:
     virtual ~BoardHost() = default;
@@ -15,8 +15,6 @@ public:
     virtual bool Form_KeyDown(int keyCode, int shift) = 0;
     // Escape in a subject box hands the focus back to the window.
     virtual void focusWindow() = 0;
-    // The category table and the filter dialog get the document being shown.
-    virtual void bindDocument(const xml::Document& listDOM) = 0;
     virtual void showTitle(const xml::Node& titleElement) = 0;
     virtual void setHiddenTasksMet(bool hidden) = 0;
     virtual void showNoTasks() = 0;

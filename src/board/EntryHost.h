@@ -24,6 +24,13 @@ public:
     virtual void giveRow(vTodoEntry& objEntry) = 0;
     // Tab (forward) or Shift+Tab is about to leave the entry's subject box.
     virtual void tabbingFrom(vTodoEntry& objEntry, bool forward) = 0;
+    // The subject box got the focus by the keyboard or from the program: its row comes into view.
+    virtual void entryFocused(vTodoEntry& objEntry) = 0;
+    // The keys of the subject box: a pop-up opened with the focus in it, or a class chosen at once
+    // (index 0 to 5, A to DELETE), each as the mouse would do it.
+    virtual void focusClassSelector(vTodoEntry& objEntry) = 0;
+    virtual void focusCategorySelector(vTodoEntry& objEntry) = 0;
+    virtual void chooseClassByKey(vTodoEntry& objEntry, int index) = 0;
     // A subject box set up as every row's, never shown: it counts the display lines of texts
     // that have no row.
     virtual QTextEdit& measuringBox() = 0;

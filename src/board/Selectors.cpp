@@ -1,23 +1,25 @@
 #include "board/Selectors.h"
 
-#include "board/TaskClasses.h"
-#include "platform/Colors.h"
+#include "model/TaskClasses.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/ClickArea.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace vexo {
 
 namespace {
 
 constexpr std::int32_t popupBackground = 0x00FFE0E0;
-constexpr std::int32_t white = 0x00FFFFFF;
 constexpr int tileWidth = 2835, tileHeight = 915;
 constexpr std::array<int, TaskClasses::count> tileLefts{60, 60, 60, 2940, 2940, 2940};
 constexpr std::array<int, TaskClasses::count> tileTops{60, 1020, 1980, 60, 1020, 1980};
@@ -29,10 +31,10 @@ void fillWith(QWidget* widget, std::int32_t color) {
     widget->setAutoFillBackground(true);
 }
 
-QLabel* whiteLabel(QWidget* tile, const QString& name, int index, const QString& text) {
+QLabel* captionLabel(QWidget* tile, const QString& name, int index, const QString& text) {
     auto* label = new QLabel(text, tile);
     label->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(index));
-    setRoleColor(*label, QPalette::WindowText, white);
+    setRoleColor(*label, QPalette::WindowText, TaskClasses::captionColor(index));
     label->setProperty(classIndexProperty, index);
     // The descriptions come from classes.dat: shown as written, never as markup.
     label->setTextFormat(Qt::PlainText);
@@ -54,28 +56,32 @@ ClassSelectorPanel::ClassSelectorPanel(const TaskClasses& classes, QWidget* area
     QFont descriptionFont = font();
     descriptionFont.setPointSizeF(7);
     for (int i = 0; i < TaskClasses::count; ++i) {
-        auto* tile = new QWidget(this);
+        auto* tile = new ClickArea(this);
         tile->setObjectName(QStringLiteral("classSelector(%1)").arg(i));
-        tile->setProperty(classIndexProperty, i);
         fillWith(tile, TaskClasses::color(i));
+        // The focus frame is drawn in the caption's colour.
+        setRoleColor(*tile, QPalette::WindowText, TaskClasses::captionColor(i));
         tile->setGeometry(twipsRect(tileLefts.at(i), tileTops.at(i), tileWidth, tileHeight));
+        tile->setFocusPolicy(Qt::TabFocus);
+        tile->setAccessibleName(TaskClasses::caption(i));
+        tile->installEventFilter(this);
+        connect(tile, &ClickArea::clicked, this, [this, i] { Q_EMIT classChosen(i); });
+        tiles_.at(i) = tile;
 
-        QLabel* caption = whiteLabel(tile, QStringLiteral("lblClassSelector1"), i, TaskClasses::caption(i));
+        QLabel* caption = captionLabel(tile, QStringLiteral("lblClassSelector1"), i, TaskClasses::caption(i));
         caption->setFont(captionFont);
         caption->setGeometry(twipsRect(60, 60, captionWidths.at(i), 255));
 
         QLabel* description =
-            whiteLabel(tile, QStringLiteral("lblClassSelector2"), i, classes.description(i));
+            captionLabel(tile, QStringLiteral("lblClassSelector2"), i, classes.description(i));
         description->setWordWrap(true);
         description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         description->setFont(descriptionFont);
         description->setGeometry(twipsRect(60, 360, 2595, 435));
         descriptions_.at(i) = description;
 
-        for (QObject* target : {static_cast<QObject*>(tile), static_cast<QObject*>(caption),
-                                static_cast<QObject*>(description)}) {
-            target->installEventFilter(this);
-        }
+        caption->installEventFilter(this);
+        description->installEventFilter(this);
     }
     hide();
 }
@@ -83,11 +89,53 @@ ClassSelectorPanel::ClassSelectorPanel(const TaskClasses& classes, QWidget* area
 void ClassSelectorPanel::showEvent(QShowEvent* event) {
     for (int i = 0; i < TaskClasses::count; ++i) {
         descriptions_.at(i)->setText(classes_.description(i));
+        tiles_.at(i)->setAccessibleDescription(classes_.description(i));
     }
     QFrame::showEvent(event);
 }
 
+void ClassSelectorPanel::focusTile(int index) {
+    tiles_.at(index)->setFocus(Qt::OtherFocusReason);
+}
+
+bool ClassSelectorPanel::moveFocus(int from, int key) {
+    // Two columns of three: A, B, C on the left, D, DONE, DELETE on the right.
+    constexpr int rows = TaskClasses::count / 2;
+    int column = from / rows, row = from % rows;
+    switch (key) {
+    case Qt::Key_Up:
+        row = std::max(row - 1, 0);
+        break;
+    case Qt::Key_Down:
+        row = std::min(row + 1, rows - 1);
+        break;
+    case Qt::Key_Left:
+        column = 0;
+        break;
+    case Qt::Key_Right:
+        column = 1;
+        break;
+    default:
+        return false;
+    }
+    focusTile(column * rows + row);
+    return true;
+}
+
 bool ClassSelectorPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The tiles take clicks themselves; the panel moves the focus between them.
+    if (const auto tile = std::find(tiles_.cbegin(), tiles_.cend(), watched); tile != tiles_.cend()) {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            Q_EMIT closeRequested();
+            return true;
+        }
+        return moveFocus(static_cast<int>(tile - tiles_.cbegin()), key);
+    }
+    // A click on a tile's caption or description chooses the tile's class.
     if (event->type() != QEvent::MouseButtonRelease) {
         return false;
     }
@@ -110,6 +158,8 @@ CategorySelectorPanel::CategorySelectorPanel(QWidget* area) : QFrame(area) {
     tvCategories_->setHeaderHidden(true);
     tvCategories_->setRootIsDecorated(false);
     tvCategories_->setGeometry(twipsRect(120, 60, 2355, 4335));
+    tvCategories_->setAccessibleName(QStringLiteral("Categories"));
+    tvCategories_->installEventFilter(this);
 
     cmdCategorySelectorClose_ = new QPushButton(QStringLiteral("Close"), this);
     cmdCategorySelectorClose_->setObjectName(QStringLiteral("cmdCategorySelectorClose"));
@@ -117,8 +167,27 @@ CategorySelectorPanel::CategorySelectorPanel(QWidget* area) : QFrame(area) {
 
     connect(tvCategories_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node) { Q_EMIT categoryChosen(node); });
-    connect(cmdCategorySelectorClose_, &QPushButton::clicked, this, &QWidget::hide);
+    connect(cmdCategorySelectorClose_, &QPushButton::clicked, this, &CategorySelectorPanel::closeRequested);
     hide();
+}
+
+bool CategorySelectorPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != tvCategories_ || event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (QTreeWidgetItem* node = tvCategories_->currentItem()) {
+            Q_EMIT categoryChosen(node);
+        }
+        return true;
+    case Qt::Key_Escape:
+        Q_EMIT closeRequested();
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace vexo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/TaskClasses.h"
+#include "model/TaskClasses.h"
 
 #include <QFrame>
 #include <array>
@@ -12,8 +12,11 @@ class QTreeWidgetItem;
 
 namespace vexo {
 
+class ClickArea;
+
 // The class pop-up picClassMenu: six tiles A, B, C | D, DONE, DELETE. A click on a tile or
-// one of its labels chooses that class; there is no other way to close it.
+// one of its labels chooses that class, and so do Enter and Space on the focused tile; the arrow
+// keys move between the tiles as they are laid out, Escape asks to close without a choice.
 class ClassSelectorPanel : public QFrame {
     Q_OBJECT
 public:
@@ -25,8 +28,12 @@ public:
     ClassSelectorPanel(const TaskClasses& classes, QWidget* area);
     Q_DISABLE_COPY_MOVE(ClassSelectorPanel)
 
+    // The tile of the class with this index takes the focus.
+    void focusTile(int index);
+
 Q_SIGNALS:
     void classChosen(int index);
+    void closeRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,11 +41,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool moveFocus(int from, int key);
+
     const TaskClasses& classes_;
+    std::array<ClickArea*, TaskClasses::count> tiles_{};
     std::array<QLabel*, TaskClasses::count> descriptions_{};
 };
 
-// The category pop-up picCategorySelector: the tree of the list's categories and Close.
+// The category pop-up picCategorySelector: the tree of the list's categories and Close. A click
+// on a node or Enter on the current one chooses it; Close and Escape ask to close.
 class CategorySelectorPanel : public QFrame {
     Q_OBJECT
 public:
@@ -54,6 +65,10 @@ public:
 
 Q_SIGNALS:
     void categoryChosen(QTreeWidgetItem* node);
+    void closeRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTreeWidget* tvCategories_ = nullptr;

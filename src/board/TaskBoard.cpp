@@ -1,17 +1,17 @@
 #include "board/TaskBoard.h"
 
 #include "board/BoardHost.h"
-#include "board/BoardLayout.h"
 #include "board/EntryRow.h"
 #include "board/Selectors.h"
-#include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
+#include "model/BoardLayout.h"
+#include "model/TaskClasses.h"
 #include "platform/BusyScope.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/WidgetLook.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -37,6 +37,9 @@ TaskBoard::TaskBoard(QWidget& window, BoardHost& host, const Clock& clock, Messa
     connect(vScroll_, &QScrollBar::valueChanged, this, &TaskBoard::onScroll);
     connect(picClassMenu_, &ClassSelectorPanel::classChosen, this, &TaskBoard::chooseClass);
     connect(picCategorySelector_, &CategorySelectorPanel::categoryChosen, this, &TaskBoard::chooseCategory);
+    connect(picClassMenu_, &ClassSelectorPanel::closeRequested, this, &TaskBoard::closeClassSelector);
+    connect(picCategorySelector_, &CategorySelectorPanel::closeRequested, this,
+            &TaskBoard::closeCategorySelector);
 }
 
 TaskBoard::~TaskBoard() {
@@ -210,7 +213,7 @@ void TaskBoard::placePopup(QWidget* popup, int left, vTodoEntry& objEntry) {
 }
 
 void TaskBoard::chooseClass(int index) {
-    picClassMenu_->hide();
+    hidePopup(picClassMenu_);
     if (popupEntry_) {
         popupEntry_->setClass(TaskClasses::letter(index));
     }
@@ -220,7 +223,59 @@ void TaskBoard::chooseCategory(QTreeWidgetItem* node) {
     if (popupEntry_ && node) {
         popupEntry_->setCategoryFromTVNode(*node);
     }
-    picCategorySelector_->hide();
+    hidePopup(picCategorySelector_);
+}
+
+void TaskBoard::hidePopup(QWidget* popup) {
+    if (popupEntry_ && popup->isAncestorOf(window_.focusWidget())) {
+        popupEntry_->setFocusA();
+    }
+    popup->hide();
+}
+
+void TaskBoard::closeClassSelector() {
+    hidePopup(picClassMenu_);
+}
+
+void TaskBoard::closeCategorySelector() {
+    hidePopup(picCategorySelector_);
+}
+
+void TaskBoard::focusClassSelector(vTodoEntry& objEntry) {
+    viewClassSelector(objEntry);
+    const QString classText = objEntry.getClass();
+    const int index = classText.isEmpty() ? 0 : TaskClasses::classIndex(classText);
+    picClassMenu_->focusTile(index >= 0 && index < TaskClasses::count ? index : 0);
+}
+
+void TaskBoard::focusCategorySelector(vTodoEntry& objEntry) {
+    viewCategorySelector(objEntry);
+    QTreeWidget* tree = picCategorySelector_->tree();
+    if (!picCategorySelector_->isVisible() || tree->topLevelItemCount() == 0) {
+        return;
+    }
+    QTreeWidgetItem* current = tree->topLevelItem(0);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (CategoryViews::categoryOf(tree->topLevelItem(i)).id == objEntry.getCategoryID()) {
+            current = tree->topLevelItem(i);
+        }
+    }
+    tree->setCurrentItem(current);
+    tree->setFocus(Qt::OtherFocusReason);
+}
+
+void TaskBoard::chooseClassByKey(vTodoEntry& objEntry, int index) {
+    // As the mouse does it: the pop-up opens for the entry and the tile is chosen.
+    viewClassSelector(objEntry);
+    chooseClass(index);
+}
+
+void TaskBoard::entryFocused(vTodoEntry& objEntry) {
+    if (buildRunning_ || !vScroll_->isEnabled() || objEntry.rowTop() < 0) {
+        return;
+    }
+    vScroll_->setValue(BoardLayout::valueShowingRow(objEntry.rowTop(), objEntry.rowHeight(), panelHeight_,
+                                                    areaHeight_, vScroll_->value(), vScroll_->maximum()));
 }
 
 void TaskBoard::closePopups() {
@@ -285,6 +340,8 @@ QTextEdit& TaskBoard::measuringBox() {
 
 bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
     const BusyScope busy(busy_);
+    // Taken before the window is disabled, which takes the focus away.
+    focusedPosition_ = focusedEntryPosition();
     window_.setEnabled(false);
     buildRunning_ = true;
     boardCleared_ = false;
@@ -307,10 +364,28 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
         layoutBoard();
     }
     window_.setEnabled(true);
+    // The keyboard stays where it was on the board: the entry now in that place, or the last.
+    if (boardCleared_ && focusedPosition_ > 0 && !entries_.empty()) {
+        entry(std::min(focusedPosition_, entryCount())).setFocusA();
+    }
+    focusedPosition_ = 0;
     if (failure) {
         messages_.showError(formatErrorPrefix + *failure);
     }
     return !failure;
+}
+
+int TaskBoard::focusedEntryPosition() const {
+    const QWidget* focused = window_.focusWidget();
+    if (!ic_->isAncestorOf(focused)) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i]->hasRow() && entries_[i]->subjectBox() == focused) {
+            return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
 }
 
 void TaskBoard::orderTabs() {
@@ -328,14 +403,15 @@ void TaskBoard::orderTabs() {
     }
 }
 
-void TaskBoard::bindDocument(const xml::Document& listDOM) {
-    host_.bindDocument(listDOM);
+void TaskBoard::bindDocument(const xml::Document&) {
+    // The open list binds its category table, and the filter dialog, whenever it is replaced.
 }
 
 void TaskBoard::clearBoard() {
     // A pop-up must never write through an entry that this build discards.
     closePopups();
-    if (ic_->isAncestorOf(QApplication::focusWidget())) {
+    // The window's own focus, also while another window is active: a reused row must never keep it.
+    if (ic_->isAncestorOf(window_.focusWidget())) {
         host_.focusWindow();
     }
     for (const std::unique_ptr<vTodoEntry>& entry : entries_) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "board/BoardLayout.h"
 #include "board/EntryHost.h"
-#include "categories/CategoryTable.h"
 #include "document/BoardBuildWalk.h"
+#include "model/BoardLayout.h"
+#include "model/CategoryTable.h"
 #include "platform/XmlDocument.h"
 
 #include <QHash>
@@ -85,6 +85,8 @@ private:
     void createControls(QWidget& window, const TaskClasses& classes);
     void layoutBoard();
     void orderTabs();
+    // The position of the entry whose text has the window's focus, or 0.
+    int focusedEntryPosition() const;
     void onScroll(int value);
     // Gives rows to the entries in the area, and to the first and the last.
     void giveRowsInView();
@@ -93,6 +95,11 @@ private:
     void placePopup(QWidget* popup, int left, vTodoEntry& objEntry);
     void chooseClass(int index);
     void chooseCategory(QTreeWidgetItem* node);
+    // Hides a pop-up; the focus, if it was inside, goes back to the entry's text first, so that
+    // it never wanders to whatever comes next in the window.
+    void hidePopup(QWidget* popup);
+    void closeClassSelector();
+    void closeCategorySelector();
 
     // The entries' reports go to the window.
     void listChanged() override;
@@ -101,6 +108,10 @@ private:
     void focusWindow() override;
     void giveRow(vTodoEntry& objEntry) override;
     void tabbingFrom(vTodoEntry& objEntry, bool forward) override;
+    void entryFocused(vTodoEntry& objEntry) override;
+    void focusClassSelector(vTodoEntry& objEntry) override;
+    void focusCategorySelector(vTodoEntry& objEntry) override;
+    void chooseClassByKey(vTodoEntry& objEntry, int index) override;
     QTextEdit& measuringBox() override;
 
     // The board build's steps.
@@ -147,6 +158,8 @@ private:
     bool buildRunning_ = false;
     bool boardCleared_ = false;
     bool entryRefused_ = false;
+    // The position of the entry whose text had the focus when the build cleared the board.
+    int focusedPosition_ = 0;
 };
 
 } // namespace vexo

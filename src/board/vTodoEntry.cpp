@@ -1,19 +1,21 @@
 #include "board/vTodoEntry.h"
 
-#include "board/BoardLayout.h"
-#include "board/ClassLabelRule.h"
 #include "board/EntryHost.h"
 #include "board/EntryRow.h"
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
-#include "platform/Colors.h"
+#include "model/BoardLayout.h"
+#include "model/CategoryTable.h"
+#include "model/ClassLabelRule.h"
+#include "model/TaskClasses.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -112,6 +114,26 @@ std::optional<bool> tabDirection(const QKeyEvent& key) {
         return true;
     }
     return std::nullopt;
+}
+
+// What a key of the subject box does beyond typing: Alt+Down opens the class pop-up,
+// Alt+Shift+Down the category pop-up, Ctrl+1 to Ctrl+6 choose A, B, C, D, DONE and DELETE. None of
+// them types anything or is a key of the window or the text box.
+enum class SubjectKey { None, ClassSelector, CategorySelector, ChooseClass };
+
+SubjectKey subjectKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_Down && modifiers == Qt::AltModifier) {
+        return SubjectKey::ClassSelector;
+    }
+    if (key.key() == Qt::Key_Down && modifiers == (Qt::AltModifier | Qt::ShiftModifier)) {
+        return SubjectKey::CategorySelector;
+    }
+    if (key.key() >= Qt::Key_1 && key.key() < Qt::Key_1 + TaskClasses::count &&
+        modifiers == Qt::ControlModifier) {
+        return SubjectKey::ChooseClass;
+    }
+    return SubjectKey::None;
 }
 
 int lineWidthOf(const QTextEdit& box) {
@@ -219,6 +241,9 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
 
     lblClass = makeLabel(this, QStringLiteral("lblClass"));
     placeTwips(lblClass, classLeft, 0, classWidth, designedHeight);
+    const QString classKeys = QStringLiteral(
+        "Class: click, or Alt+Down in the text; Ctrl+1 to Ctrl+6 set A, B, C, D, DONE, DELETE");
+    lblClass->setToolTip(classKeys);
 
     txtSubject = new QTextEdit(this);
     txtSubject->setObjectName(QStringLiteral("txtSubject"));
@@ -234,10 +259,12 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     lblCategory->setFont(categoryFont());
     lblCategory->setWordWrap(true);
     placeTwips(lblCategory, categoryLeft, 0, categoryWidth, designedHeight);
+    lblCategory->setToolTip(QStringLiteral("Category: click, or Alt+Shift+Down in the text"));
 
     pbCheck = new QLabel(this);
     pbCheck->setObjectName(QStringLiteral("pbCheck"));
     pbCheck->setPixmap(tickPicture());
+    pbCheck->setToolTip(classKeys);
     placeTwips(pbCheck, 0, 0, checkWidth, checkHeight);
     pbCheck->hide();
 }
@@ -460,10 +487,28 @@ bool vTodoEntry::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == txtSubject_ && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+        // A click lands where the user sees it; any other way in, the row may be out of sight.
+        host_.entryFocused(*this);
+    }
     if (watched == txtSubject_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (host_.Form_KeyDown(key->key(), shiftState(key->modifiers()))) {
             return true;
+        }
+        switch (subjectKey(*key)) {
+        case SubjectKey::ClassSelector:
+            host_.focusClassSelector(*this);
+            return true;
+        case SubjectKey::CategorySelector:
+            host_.focusCategorySelector(*this);
+            return true;
+        case SubjectKey::ChooseClass:
+            host_.chooseClassByKey(*this, key->key() - Qt::Key_1);
+            return true;
+        case SubjectKey::None:
+            break;
         }
         if (const std::optional<bool> forward = tabDirection(*key)) {
             host_.tabbingFrom(*this, *forward);

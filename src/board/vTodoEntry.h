@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/ClassLabelRule.h"
-#include "categories/CategoryTable.h"
+#include "model/CategoryTable.h"
+#include "model/ClassLabelRule.h"
 #include "platform/XmlDocument.h"
 
 #include <QObject>

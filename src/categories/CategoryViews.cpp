@@ -1,7 +1,7 @@
 #include "categories/CategoryViews.h"
 
-#include "categories/CategoryTable.h"
-#include "platform/Colors.h"
+#include "model/CategoryTable.h"
+#include "widgets/Colors.h"
 
 #include <QListWidget>
 #include <QSet>

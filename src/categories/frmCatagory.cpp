@@ -1,15 +1,17 @@
 #include "categories/frmCatagory.h"
 
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
+#include "model/CategoryTable.h"
 #include "platform/ColorChooserService.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/WidgetLook.h"
 
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 
 namespace vexo {
@@ -43,10 +45,15 @@ frmCatagory::frmCatagory(CategoryTable& categories, MessageBoxService& messages,
     tv_->setHeaderHidden(true);
     tv_->setRootIsDecorated(false);
     tv_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Labels are edited only when a node is clicked.
-    tv_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Labels are edited when a node is clicked, or with F2 as in any tree view.
+    tv_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    tv_->setAccessibleName(QStringLiteral("Categories"));
+    tv_->setToolTip(QStringLiteral("Click or F2 renames, Insert adds, Delete removes"));
     placeTwips(tv_, 60, 0, 2295, 4695);
     connect(tv_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tv_->editItem(node, 0); });
+    // On the tree itself only: a Delete typed into a caption being edited stays in the caption.
+    addTreeKey(Qt::Key_Insert, &frmCatagory::cmdAdd_Click);
+    addTreeKey(Qt::Key_Delete, &frmCatagory::cmdRemove_Click);
 
     connect(addButton(this, QStringLiteral("cmdAdd"), QStringLiteral("Add category"), 2460, 60, 1635),
             &QPushButton::clicked, this, &frmCatagory::cmdAdd_Click);
@@ -97,10 +104,22 @@ QTreeWidgetItem* frmCatagory::selectedNode() const {
     return selected.isEmpty() ? nullptr : selected.front();
 }
 
+void frmCatagory::addTreeKey(int key, void (frmCatagory::*command)()) {
+    auto* shortcut = new QShortcut(QKeySequence(key), tv_);
+    shortcut->setContext(Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, command);
+}
+
 void frmCatagory::cmdAdd_Click() {
     runReported(QString(), messages_, [&] {
         const QString id = categories_.nextCategoryId();
-        makeEditable(CategoryViews::addNode(tv_, {id, QStringLiteral("New category"), 0, 0x00FFFFFF}));
+        QTreeWidgetItem* node =
+            CategoryViews::addNode(tv_, {id, QStringLiteral("New category"), 0, 0x00FFFFFF});
+        makeEditable(node);
+        // Below the visible part of a long tree nothing would seem to happen: the new node is
+        // selected and shown, ready for F2 or a colour.
+        tv_->setCurrentItem(node);
+        tv_->scrollToItem(node);
     });
 }
 

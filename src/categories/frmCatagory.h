@@ -27,6 +27,8 @@ public:
 private:
     bool onLoad();
     QTreeWidgetItem* selectedNode() const;
+    // A key of the tree that runs one of the buttons' commands.
+    void addTreeKey(int key, void (frmCatagory::*command)());
     void cmdAdd_Click();
     void cmdRemove_Click();
     void chooseNodeColor(bool foreground);

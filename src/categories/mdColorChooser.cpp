@@ -1,6 +1,6 @@
 #include "categories/mdColorChooser.h"
 
-#include "platform/Colors.h"
+#include "widgets/Colors.h"
 
 #include <QApplication>
 #include <QColorDialog>

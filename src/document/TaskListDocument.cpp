@@ -29,9 +29,13 @@ xml::Node appendElement(const xml::Document& document, const xml::Node& parent, 
 
 } // namespace
 
-QString loadFailureText(const QString& path, const xml::Document& failed) {
-    const QString text = QStringLiteral("XML-Read-Error: File ") + path + QStringLiteral(" not found");
+QString loadFailureReason(const QString& path, const xml::Document& failed) {
+    const QString text = QStringLiteral("File ") + path + QStringLiteral(" not found");
     return QFileInfo::exists(path) ? text + u'\n' + failed.lastError() : text;
+}
+
+QString loadFailureText(const QString& path, const xml::Document& failed) {
+    return QStringLiteral("XML-Read-Error: ") + loadFailureReason(path, failed);
 }
 
 xml::Document createListFile(const QString& path, MessageBoxService& messages) {

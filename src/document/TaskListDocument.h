@@ -39,9 +39,11 @@ xml::Document createListFile(const QString& path, MessageBoxService& messages);
 // CategoryID "id0", CDate, empty Description, isVisible "1".
 void createTaskElement(const xml::Document& listDOM, const Clock& clock);
 
-// The message of a list file that failed to load: "XML-Read-Error: File PATH not found" and,
-// when the file is there but no readable list, the reason with line and column on a second
-// line, so that the user learns why.
+// Why a list file failed to load: "File PATH not found" and, when the file is there but no
+// readable list, the parser's reason with line and column on a second line, so that the user
+// learns why.
+QString loadFailureReason(const QString& path, const xml::Document& failed);
+// The message of a list file that failed to load: "XML-Read-Error: " and the reason.
 QString loadFailureText(const QString& path, const xml::Document& failed);
 
 // The first TASKS element under the root (throws XmlError naming what is missing).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "categories/CategoryTable.h"
+#include "model/CategoryTable.h"
 #include "platform/XmlDocument.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "export/HtmlExport.h"
 
-#include "board/TaskClasses.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "export/ExportSupport.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Latin1LineWriter.h"

@@ -1,9 +1,9 @@
 #include "export/IcalExport.h"
 
-#include "categories/CategoryTable.h"
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "export/ExportSupport.h"
+#include "model/CategoryTable.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"

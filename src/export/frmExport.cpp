@@ -4,11 +4,11 @@
 #include "platform/FileDialogService.h"
 #include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
-#include "platform/OptionGroupFocus.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/OptionGroupFocus.h"
+#include "widgets/WidgetLook.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,7 +29,8 @@ QString folderSection(const QString& extension) {
 
 } // namespace
 
-frmExport::frmExport(AppContext& context, QWidget* owner) : QDialog(owner), context_(context) {
+frmExport::frmExport(AppContext& context, const CategoryTable& categories, QWidget* owner)
+    : QDialog(owner), context_(context), categories_(categories) {
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(applicationTitle + QStringLiteral(" Data Export"));
     if (owner != nullptr) {
@@ -88,7 +89,7 @@ void frmExport::cmdOK_Click() {
             chooseExportFile(format.extension.toString(), format.caption.toString()) &&
             isTargetAllowed(format)) {
             format.write(exportDOM_, exportTargetPath_,
-                         {context_.categories, context_.classes, context_.clock, context_.messages});
+                         {categories_, context_.classes, context_.clock, context_.messages});
         }
     }
     exporting_ = false;

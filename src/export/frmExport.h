@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/ExportFormats.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
 #include "platform/XmlDocument.h"
 
 #include <QDialog>
@@ -13,13 +13,16 @@ class QRadioButton;
 
 namespace vexo {
 
+class CategoryTable;
+
 // The export dialog: the user picks plain text, HTML or iCalendar, then the target file in a
 // save dialog that opens in the folder last used for that type; the writer of the type runs
 // and the dialog closes, whatever came of it. The list is only read.
 class frmExport : public QDialog {
     Q_OBJECT
 public:
-    frmExport(AppContext& context, QWidget* owner);
+    // The categories are those of the list exported.
+    frmExport(AppContext& context, const CategoryTable& categories, QWidget* owner);
     Q_DISABLE_COPY_MOVE(frmExport)
     // The document the next export reads.
     void setDOM(const xml::Document& document);
@@ -37,6 +40,7 @@ private:
     bool isTargetAllowed(const ExportFormat& format);
 
     AppContext& context_;
+    const CategoryTable& categories_;
     xml::Document exportDOM_;
     QString exportTargetPath_;
     QString listFile_;

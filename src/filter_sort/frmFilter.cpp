@@ -1,13 +1,13 @@
 #include "filter_sort/frmFilter.h"
 
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
-#include "platform/Colors.h"
+#include "model/CategoryTable.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/Colors.h"
+#include "widgets/WidgetLook.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -2,10 +2,10 @@
 
 #include "filter_sort/mdTodoSort.h"
 #include "platform/MessageBoxService.h"
-#include "platform/OptionGroupFocus.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
-#include "platform/WidgetLook.h"
+#include "widgets/OptionGroupFocus.h"
+#include "widgets/WidgetLook.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

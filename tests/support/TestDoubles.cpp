@@ -95,8 +95,7 @@ TestContext::~TestContext() {
 }
 
 AppContext TestContext::context() {
-    return AppContext{messages, fileDialog, colorChooser, *settings, clock,
-                      program,  categories, classes,      recovery};
+    return AppContext{messages, fileDialog, colorChooser, *settings, clock, program, classes, recovery};
 }
 
 std::unique_ptr<IniSettingsStore> TestContext::reopenSettings() const {

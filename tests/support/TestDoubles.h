@@ -1,9 +1,9 @@
 #pragma once
 
-#include "board/TaskClasses.h"
-#include "categories/CategoryTable.h"
 #include "document/RecoveryStore.h"
-#include "platform/AppContext.h"
+#include "model/AppContext.h"
+#include "model/CategoryTable.h"
+#include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
 #include "platform/FileDialogService.h"
@@ -127,6 +127,7 @@ public:
     FixedClock clock;
     FakeProgramInfo program;
     std::unique_ptr<IniSettingsStore> settings;
+    // For the dialogs and writers tested without a window; a window works on its own list's.
     CategoryTable categories;
     TaskClasses classes;
     // Recovery copies go to a state folder inside the temporary folder.

@@ -1,4 +1,4 @@
-#include "board/BoardLayout.h"
+#include "model/BoardLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +70,32 @@ TEST(BoardLayout, AValueAboveANewMaximumBecomesTheMaximum) {
     EXPECT_EQ(updateScrollRange(8, 3950, 450, 3000, before).value, 5);
     before.value = 3;
     EXPECT_EQ(updateScrollRange(8, 3950, 450, 3000, before).value, 3);
+}
+
+// Forty one-line rows in the smallest area: a panel of 22200 twips, maximum 21, about 873
+// twips per step.
+TEST(BoardLayout, TheValueShowingARowMovesTheBoardAsLittleAsTheStepsAllow) {
+    const int panel = 21550 + 450 + 200, area = 3870, maximum = 21;
+    const struct {
+        int rowTop, rowHeight, value, expected;
+    } cases[] = {
+        {100, 450, 0, 0},    // already in view: nothing moves
+        {5050, 450, 0, 2},   // below: the first step that shows its bottom
+        {5050, 450, 7, 5},   // above: the first step back that shows its top
+        {100, 450, 21, 0},   // the first row from the end
+        {21550, 450, 0, 21}, // the last row needs the maximum
+        {5050, 5000, 0, 5},  // taller than the area: its top, as low as a step allows
+        {5050, 5000, 12, 5}, // the same from below
+    };
+    for (const auto& c : cases) {
+        const int value = valueShowingRow(c.rowTop, c.rowHeight, panel, area, c.value, maximum);
+        EXPECT_EQ(value, c.expected) << c.rowTop << " from " << c.value;
+        const int top = c.rowTop + panelTopForValue(panel, area, value, maximum);
+        EXPECT_GE(top, 0) << c.rowTop << " from " << c.value;
+        if (c.rowHeight <= area) {
+            EXPECT_LE(top + c.rowHeight, area) << c.rowTop << " from " << c.value;
+        }
+    }
 }
 
 TEST(BoardLayout, PopupsStayInsideTheArea) {

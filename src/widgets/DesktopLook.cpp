@@ -1,4 +1,4 @@
-#include "platform/DesktopLook.h"
+#include "widgets/DesktopLook.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "platform/QtFileDialogService.h"
+#include "widgets/QtFileDialogService.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
-#include "board/HeadlessBoard.h"
+#include "model/HeadlessBoard.h"
 
-#include "board/BoardLayout.h"
-#include "board/TaskClasses.h"
-#include "categories/CategoryTable.h"
+#include "model/BoardLayout.h"
+#include "model/CategoryTable.h"
+#include "model/TaskClasses.h"
 
 namespace vexo {
 

@@ -1,9 +1,10 @@
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
 #include "categories/frmCatagory.h"
+#include "model/CategoryTable.h"
 #include "support/DialogDriver.h"
 #include "support/TestDoubles.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -84,8 +85,7 @@ TEST_F(CategoryEditor, AddCountsOnFromTheHighestNumberAndNeverReusesOne) {
         click(dialog, "cmdAdd");
         EXPECT_EQ(nodes(dialog), (QStringList{"id1 Work 0/16777215", "id3 Home 255/65280",
                                               "id4 New category 0/16777215", "id5 New category 0/16777215"}));
-        EXPECT_TRUE(child<QTreeWidget>(dialog, "tv")->selectedItems().isEmpty());
-        clickNode(dialog, 3);
+        // The new node is selected: Remove takes it at once.
         click(dialog, "cmdRemove");
         click(dialog, "cmdAdd");
         EXPECT_EQ(nodes(dialog).mid(2),
@@ -232,6 +232,59 @@ TEST_F(CategoryEditor, ClickingANodeEditsItsCaption) {
         click(dialog, "cmdOK");
     });
     EXPECT_EQ(t.categories.getCaptionByCategoryID("id1"), "Office");
+}
+
+// The tree's keys as in any tree view: F2 renames, Insert adds, Delete removes; a Delete typed
+// into a caption being edited stays in the caption.
+TEST_F(CategoryEditor, TheTreesKeysRenameAddAndRemove) {
+    bind(listOf(twoCategories));
+    edit([&](frmCatagory& dialog) {
+        auto* tree = child<QTreeWidget>(dialog, "tv");
+        tree->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == tree; }));
+        QTest::keyClick(tree, Qt::Key_Home);
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto* editor = tree->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }));
+        editor->selectAll();
+        QTest::keyClicks(editor, "Office");
+        QTest::keyClick(editor, Qt::Key_Left);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return nodes(dialog)[0] == "id1 Offic 0/16777215"; }))
+            << nodes(dialog).join(", ").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == tree; }));
+
+        QTest::keyClick(tree, Qt::Key_Insert);
+        ASSERT_EQ(nodes(dialog).size(), 3);
+        EXPECT_EQ(tree->currentItem(), tree->topLevelItem(2));
+        QTest::keyClick(tree, Qt::Key_Up);
+        QTest::keyClick(tree, Qt::Key_Delete);
+        EXPECT_EQ(nodes(dialog), (QStringList{"id1 Offic 0/16777215", "id4 New category 0/16777215"}));
+        click(dialog, "cmdOK");
+    });
+    EXPECT_EQ(t.categories.getCaptionByCategoryID("id1"), "Offic");
+    EXPECT_EQ(t.categories.getCaptionByCategoryID("id3"), "Not available");
+    edit([&](frmCatagory& dialog) { click(dialog, "cmdClose"); });
+}
+
+TEST_F(CategoryEditor, ANewCategoryBelowTheVisiblePartIsSelectedAndShown) {
+    QString many;
+    for (int i = 1; i <= 25; ++i) {
+        many += QString("<CAT BG=\"16777215\" FG=\"0\" ID=\"id%1\">Category %1</CAT>").arg(i);
+    }
+    bind(listOf(many));
+    edit([&](frmCatagory& dialog) {
+        auto* tree = child<QTreeWidget>(dialog, "tv");
+        click(dialog, "cmdAdd");
+        QTreeWidgetItem* added = tree->topLevelItem(25);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{added});
+        EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualItemRect(added)))
+            << tree->visualItemRect(added).y() << " in a viewport of " << tree->viewport()->height();
+        click(dialog, "cmdClose");
+    });
 }
 
 TEST_F(CategoryEditor, ListWithoutCategoriesElementGivesAnEmptyTreeAndOkWritesNothing) {

@@ -1,5 +1,5 @@
-#include "board/Housekeeping.h"
 #include "document/TaskListDocument.h"
+#include "model/Housekeeping.h"
 #include "support/BoardFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/OptionGroupFocus.h"
+#include "widgets/OptionGroupFocus.h"
 
 #include <QFocusEvent>
 #include <QRadioButton>

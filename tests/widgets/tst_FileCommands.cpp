@@ -137,8 +137,8 @@ TEST_F(FileCommandTest, TheChosenFolderIsRememberedAcrossRuns) {
         EXPECT_EQ(test.fileDialog.requests().back().initDir, test.path("lists/"));
     }
     std::unique_ptr<IniSettingsStore> restarted = test.reopenSettings();
-    AppContext second{test.messages, test.fileDialog, test.colorChooser, *restarted,   test.clock,
-                      test.program,  test.categories, test.classes,      test.recovery};
+    AppContext second{test.messages, test.fileDialog, test.colorChooser, *restarted,
+                      test.clock,    test.program,    test.classes,      test.recovery};
     frmMain window(second);
     test.fileDialog.expectCancel();
     click(window, "cmdLoadXML");

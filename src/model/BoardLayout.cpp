@@ -1,4 +1,4 @@
-#include "board/BoardLayout.h"
+#include "model/BoardLayout.h"
 
 #include <cmath>
 
@@ -55,6 +55,22 @@ int panelTopForValue(int panelHeight, int areaHeight, int value, int maximum) {
     const float top = -static_cast<float>(panelHeight - areaHeight) * static_cast<float>(value) /
                       static_cast<float>(maximum);
     return static_cast<int>(std::lround(top));
+}
+
+int valueShowingRow(int rowTop, int rowHeight, int panelHeight, int areaHeight, int value, int maximum) {
+    const auto topHidden = [&](int v) {
+        return rowTop + panelTopForValue(panelHeight, areaHeight, v, maximum) < 0;
+    };
+    const auto bottomHidden = [&](int v) {
+        return rowTop + rowHeight + panelTopForValue(panelHeight, areaHeight, v, maximum) > areaHeight;
+    };
+    while (value > 0 && topHidden(value)) {
+        --value;
+    }
+    while (value < maximum && bottomHidden(value) && !topHidden(value + 1)) {
+        ++value;
+    }
+    return value;
 }
 
 int popupTop(int rowTop, int panelTop, int rowHeight, int popupHeight, int areaHeight) {

@@ -1,6 +1,6 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
-#include "categories/CategoryTable.h"
+#include "model/CategoryTable.h"
 #include "support/BoardFixtures.h"
 #include "support/TaskListFixture.h"
 
@@ -36,7 +36,7 @@ TEST(TypicalUse, FromANewListToTheSavedFile) {
     ASSERT_EQ(window.currentFilePath(), path);
 
     // Two categories, as the category editor's OK would write them.
-    test.categories.writeCategories(
+    window.list().categories().writeCategories(
         {{"id1", "Home", 0x00000000, 0x00FFFFFF}, {"id2", "Work", 0x00FFFFFF, 0x000000FF}});
 
     click("cmdAdd");

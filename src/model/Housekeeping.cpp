@@ -1,4 +1,4 @@
-#include "board/Housekeeping.h"
+#include "model/Housekeeping.h"
 
 #include "document/BoardBuildWalk.h"
 #include "document/TaskListDocument.h"

@@ -1,5 +1,5 @@
-#include "categories/CategoryTable.h"
 #include "categories/CategoryViews.h"
+#include "model/CategoryTable.h"
 #include "support/BoardFixtures.h"
 
 #include <QListWidget>

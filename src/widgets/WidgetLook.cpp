@@ -1,7 +1,7 @@
-#include "platform/WidgetLook.h"
+#include "widgets/WidgetLook.h"
 
-#include "platform/Colors.h"
 #include "platform/Twips.h"
+#include "widgets/Colors.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "board/ClassLabelRule.h"
+#include "model/ClassLabelRule.h"
 
-#include "board/TaskClasses.h"
+#include "model/TaskClasses.h"
 
 namespace vexo {
 

@@ -1,11 +1,11 @@
 #include "board/EntryHost.h"
 #include "board/EntryRow.h"
-#include "board/TaskClasses.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
-#include "platform/Colors.h"
+#include "model/TaskClasses.h"
 #include "platform/Twips.h"
 #include "support/BoardFixtures.h"
+#include "widgets/Colors.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
@@ -40,6 +40,10 @@ public:
     void focusWindow() override { ++focusRequests; }
     void giveRow(vTodoEntry& objEntry) override { objEntry.attachRow(std::make_unique<EntryRow>(rowParent)); }
     void tabbingFrom(vTodoEntry&, bool forward) override { tabs.push_back(forward); }
+    void entryFocused(vTodoEntry&) override {}
+    void focusClassSelector(vTodoEntry&) override {}
+    void focusCategorySelector(vTodoEntry&) override {}
+    void chooseClassByKey(vTodoEntry&, int) override {}
     QTextEdit& measuringBox() override {
         if (!measuringRow) {
             measuringRow = std::make_unique<EntryRow>(rowParent);

@@ -39,6 +39,11 @@ ScrollState updateScrollRange(int entryCount, int lastRowTop, int lastRowHeight,
 // The board panel's top for a scroll value: the maximum aligns the panel's bottom with the area's.
 int panelTopForValue(int panelHeight, int areaHeight, int value, int maximum);
 
+// The scroll value nearest to `value` at which the whole row lies in the area; a row taller than
+// the area shows its top. The board moves only by the scroll rule above, so the value is searched
+// for step by step rather than computed.
+int valueShowingRow(int rowTop, int rowHeight, int panelHeight, int areaHeight, int value, int maximum);
+
 // The top of a pop-up opened beside a row, kept inside the area.
 int popupTop(int rowTop, int panelTop, int rowHeight, int popupHeight, int areaHeight);
 

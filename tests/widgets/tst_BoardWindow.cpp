@@ -1,8 +1,8 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
-#include "platform/Colors.h"
 #include "platform/Twips.h"
 #include "support/BoardFixtures.h"
+#include "widgets/Colors.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "platform/QtMessageBoxService.h"
+#include "widgets/QtMessageBoxService.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,7 +2,6 @@
 
 namespace vexo {
 
-class CategoryTable;
 class Clock;
 class ColorChooserService;
 class FileDialogService;
@@ -21,8 +20,6 @@ struct AppContext {
     SettingsStore& settings;
     Clock& clock;
     ProgramInfo& program;
-    // The one category table of the program; it outlives every category editor.
-    CategoryTable& categories;
     // The class table with the descriptions read from classes.dat.
     TaskClasses& classes;
     // Where the copies of unsaved changes wait for a crash.

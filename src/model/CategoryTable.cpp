@@ -1,4 +1,4 @@
-#include "categories/CategoryTable.h"
+#include "model/CategoryTable.h"
 
 #include "document/TaskListDocument.h"
 

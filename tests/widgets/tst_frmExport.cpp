@@ -32,7 +32,7 @@ protected:
     // that the dialog has closed when `act` is done.
     void openDialog(const std::function<void(frmExport&)>& act) {
         AppContext context = t.context();
-        frmExport dialog(context, nullptr);
+        frmExport dialog(context, t.categories, nullptr);
         dialog.setDOM(list);
         bool ran = false;
         QTimer::singleShot(0, [&] {
@@ -207,7 +207,7 @@ TEST_F(frmExportTest, HtmlIsSelectedAtEveryOpening) {
     });
     // Also when the same dialog object is shown again.
     AppContext context = t.context();
-    frmExport dialog(context, nullptr);
+    frmExport dialog(context, t.categories, nullptr);
     for (int showing = 0; showing < 2; ++showing) {
         QTimer::singleShot(0, [&] {
             EXPECT_TRUE(option(dialog, 1)->isChecked());

@@ -3,9 +3,9 @@
 #include "app/ToolbarButton.h"
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
-#include "platform/QtMessageBoxService.h"
 #include "support/BoardFixtures.h"
 #include "support/DialogDriver.h"
+#include "widgets/QtMessageBoxService.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -142,9 +142,8 @@ TEST_F(AppearanceTest, ListTextIsShownAsTypedInEveryWidget) {
 TEST_F(AppearanceTest, MessageBoxesQuoteUserTextAsTyped) {
     QtMessageBoxService boxes;
     AppContext context = t.context();
-    AppContext real{boxes,           context.fileDialog, context.colorChooser, context.settings,
-                    context.clock,   context.program,    context.categories,   context.classes,
-                    context.recovery};
+    AppContext real{boxes,         context.fileDialog, context.colorChooser, context.settings,
+                    context.clock, context.program,    context.classes,      context.recovery};
     frmMain window(real);
     window.show();
     QStringList texts;

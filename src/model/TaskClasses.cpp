@@ -1,4 +1,4 @@
-#include "board/TaskClasses.h"
+#include "model/TaskClasses.h"
 
 #include "platform/Error.h"
 

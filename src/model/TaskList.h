@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/CategoryTable.h"
+#include "platform/XmlDocument.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace vexo {
+
+// What came of reading or writing a list file: ok, or the reason it failed. The reason comes
+// without the prefix of its message ("XML-Read-Error: "), which whoever reports it adds.
+struct FileResult {
+    bool ok = true;
+    QString errorText;
+};
+
+// The open task list: its document, the file it belongs to and whether it holds changes that
+// file has not. It owns the list's category table, bound to the document whenever that is
+// replaced. The window, its board and dialogs, and the recovery copies all work on this one
+// object and learn from its signals what happened to the list.
+class TaskList : public QObject {
+    Q_OBJECT
+public:
+    TaskList() = default;
+    Q_DISABLE_COPY_MOVE(TaskList)
+
+    // No document while no list is open.
+    const std::optional<xml::Document>& document() const { return document_; }
+    // The file the list is saved to; empty when it belongs to none.
+    const QString& path() const { return path_; }
+    bool isChanged() const { return changed_; }
+    CategoryTable& categories() { return categories_; }
+
+    // Reads the file into a new document. On success the list is the file's, without changes;
+    // on failure it is an empty document that belongs to no file.
+    FileResult load(const QString& path);
+    // A document that holds changes its file has not (a recovery copy) becomes the list of path.
+    void restore(const QString& path, const xml::Document& document);
+    // Writes the document to the file, which the list then belongs to, without changes. A failed
+    // write leaves the list as it was, changes and file included.
+    FileResult save(const QString& path);
+    // No list is open any more.
+    void close();
+    // The document could not be shown as a list: it stays, but belongs to no file and holds
+    // nothing to save, so that nothing writes it over one.
+    void detachFromFile();
+    // An edit of the document.
+    void markChanged();
+    // The document holds nothing its file has not, whatever was written into it since it was read.
+    void markUnchanged();
+
+    // Work on the list that may open a nested event loop before the document is ready (a load
+    // and its board build, a question about replacing the list) holds it for its scope; what a
+    // timer would do with the document meanwhile (a recovery copy, a removal pass) waits.
+    class Hold {
+    public:
+        explicit Hold(TaskList& list) : list_(list) { ++list_.holds_; }
+        ~Hold() { --list_.holds_; }
+        Q_DISABLE_COPY_MOVE(Hold)
+
+    private:
+        TaskList& list_;
+    };
+    bool isHeld() const { return holds_ > 0; }
+
+Q_SIGNALS:
+    // The document is another one (or none): a load, a restored copy, the list closed.
+    void replaced();
+    void changed();
+    // The list was written to path(); previousPath is the file it belonged to before, the same
+    // one unless it was saved under a new name.
+    void saved(const QString& previousPath);
+
+private:
+    void replace(std::optional<xml::Document> document, const QString& path, bool changed);
+
+    std::optional<xml::Document> document_;
+    QString path_;
+    bool changed_ = false;
+    CategoryTable categories_;
+    int holds_ = 0;
+};
+
+} // namespace vexo
