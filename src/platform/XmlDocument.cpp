@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -797,6 +798,10 @@ void Document::loadXml(const QByteArray& bytes) {
     read(buffer);
 }
 
+void Document::loadFrom(QIODevice& file) {
+    read(file);
+}
+
 void Document::read(QIODevice& file) {
     try {
         data_->replace(parseListFile(file));
@@ -858,15 +863,15 @@ bool readsBackAsWritten(const QString& encoding) {
 }
 
 // libxml2 hands the serialisation over piece by piece; a failure to write stops it.
-struct StreamedFile {
-    AtomicFileWriter file;
+struct StreamTarget {
+    const std::function<void(QByteArrayView)>& write;
     std::exception_ptr failure;
 };
 
 int writePiece(void* context, const char* bytes, int size) {
-    auto* target = static_cast<StreamedFile*>(context);
+    auto* target = static_cast<StreamTarget*>(context);
     try {
-        target->file.write(QByteArrayView(bytes, size));
+        target->write(QByteArrayView(bytes, size));
         return size;
     } catch (...) {
         target->failure = std::current_exception();
@@ -874,10 +879,11 @@ int writePiece(void* context, const char* bytes, int size) {
     }
 }
 
-// Writes the serialisation straight into the file as libxml2 makes it, so that no copy of
-// the whole list is ever held; the same bytes as serialize().
-void writeStreamed(xmlDocPtr doc, const QString& encoding, const QString& path) {
-    StreamedFile target{AtomicFileWriter(path), nullptr};
+// Hands the serialisation to `write` as libxml2 makes it, so that no copy of the whole list is
+// ever held; the same bytes as serialize().
+void streamSerialisation(xmlDocPtr doc, const QString& encoding,
+                         const std::function<void(QByteArrayView)>& write) {
+    StreamTarget target{write, nullptr};
     xmlSaveCtxtPtr save = xmlSaveToIO(writePiece, nullptr, &target, encoding.toUtf8().constData(), 0);
     bool written = false;
     if (save != nullptr) {
@@ -890,7 +896,24 @@ void writeStreamed(xmlDocPtr doc, const QString& encoding, const QString& path) 
     if (!written) {
         throw serialisationFailure(encoding);
     }
-    target.file.commit();
+}
+
+void writeStreamed(xmlDocPtr doc, const QString& encoding, const QString& path) {
+    AtomicFileWriter file(path);
+    streamSerialisation(doc, encoding, [&](QByteArrayView bytes) { file.write(bytes); });
+    file.commit();
+}
+
+void writeToDevice(QIODevice& target, QByteArrayView bytes) {
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 count = target.write(bytes.data() + written, bytes.size() - written);
+        if (count <= 0) {
+            const auto* file = qobject_cast<const QFileDevice*>(&target);
+            throw FileError(QStringLiteral("The file %1 cannot be written: %2")
+                                .arg(file ? file->fileName() : QString(), target.errorString()));
+        }
+        written += count;
+    }
 }
 
 } // namespace
@@ -911,6 +934,15 @@ void Document::saveUnchecked(const QString& path) const {
     }
     const Dump dump = committedDump(data_->doc, encoding());
     writeFileAtomically(path, dump.view());
+}
+
+void Document::writeUnchecked(QIODevice& target) const {
+    if (readsBackAsWritten(encoding())) {
+        streamSerialisation(data_->doc, encoding(),
+                            [&](QByteArrayView bytes) { writeToDevice(target, bytes); });
+        return;
+    }
+    writeToDevice(target, committedDump(data_->doc, encoding()).view());
 }
 
 Node Document::createElement(const QString& name) const {

@@ -172,6 +172,9 @@ public:
     QString lastError() const;
     // Parses a file's bytes; a failure throws XmlError and leaves the document empty.
     void loadXml(const QByteArray& bytes);
+    // Parses the rest of a file opened by the caller, piece by piece, as load() does; a failure
+    // throws XmlError (FileError when the file cannot be read) and leaves the document empty.
+    void loadFrom(QIODevice& file);
 
     // The whole document, declaration included, in its declared encoding; characters the
     // encoding cannot hold become character references.
@@ -186,6 +189,9 @@ public:
     // that the parser reads exactly as libxml2 writes it (UTF-8, UTF-16, ISO-8859-1, ASCII),
     // serialize() is written without reading it back, which costs as much as a load.
     void saveUnchecked(const QString& path) const;
+    // The bytes saveUnchecked writes, into a file that the caller opened and places itself;
+    // throws FileError when a write fails.
+    void writeUnchecked(QIODevice& target) const;
 
     Node createElement(const QString& name) const;
     // A processing instruction; one with the target "xml" becomes the declaration when inserted.
