@@ -1,6 +1,8 @@
 #include "model/TaskClasses.h"
 
+#include "platform/ClassesFile.h"
 #include "platform/Error.h"
+#include "platform/mdFiles.h"
 
 namespace vexo {
 
@@ -48,6 +50,17 @@ std::int32_t TaskClasses::color(int index) {
 
 std::int32_t TaskClasses::captionColor(int) {
     return white;
+}
+
+bool TaskClasses::readDescriptions(const QString& path) {
+    if (!mdFiles::fileExists(path)) {
+        return false;
+    }
+    const QStringList lines = readTextLines(path, count);
+    for (int i = 0; i < lines.size(); ++i) {
+        setDescription(i, lines.at(i));
+    }
+    return true;
 }
 
 } // namespace vexo
