@@ -206,6 +206,11 @@ void frmMain::addTask() {
     if (!list_.document()) {
         return;
     }
+    // The new task would get no entry: the user could neither see nor reach it.
+    if (board_->isFull()) {
+        board_->showEntryLimit();
+        return;
+    }
     if (!runReported(QStringLiteral("File-Format-Error: "), context_.messages,
                      [&] { createTaskElement(*list_.document(), context_.clock); })) {
         return;
@@ -260,6 +265,7 @@ void frmMain::loadListFile(const QString& path) {
 }
 
 bool frmMain::showList(const QString& path) {
+    board_->startNewList();
     const bool built = buildBoardFromDOM();
     if (built) {
         header_->showPath(path);

@@ -137,15 +137,18 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
 } // namespace
 
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
-              MessageBoxService& messages, Identities identities) {
+              MessageBoxService& messages, Identities identities, TaskIdentity::SetAside* setAside) {
     if (!listDOM.load(path)) {
         messages.showError(loadFailureText(path, listDOM));
     }
-    HeadlessBoard board(categories, identities == Identities::Assign);
+    HeadlessBoard board(categories, identities);
     return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
         walkBoardBuild(listDOM, clock, board);
         if (board.deletedTaskShown()) {
             Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
+        }
+        if (setAside != nullptr) {
+            *setAside = board.takeSetAside();
         }
     });
 }
@@ -153,25 +156,32 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
 namespace {
 
 // False when the export failed.
-bool exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
-              const QString& target, const Clock& clock, MessageBoxService& messages) {
+// What the load knows besides the document.
+struct LoadedList {
+    const xml::Document& listDOM;
+    const CategoryTable& categories;
+    const TaskIdentity::SetAside& identities;
+};
+
+bool exportTo(const Arguments& parsed, const LoadedList& list, const QString& target, const Clock& clock,
+              MessageBoxService& messages) {
     const TaskClasses classes;
-    return findExportFormat(parsed.format)->write(listDOM, target, {categories, classes, clock, messages});
+    return findExportFormat(parsed.format)
+        ->write(list.listDOM, target, {list.categories, classes, clock, messages, &list.identities});
 }
 
 // The writers write files; for standard output they write a scratch file that is then copied
 // once it is complete, so that a failed export prints nothing but its message, a piece at a
 // time, so that a large export is never held whole. False when it failed.
-bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDOM,
-                            const CategoryTable& categories, const Clock& clock, MessageBoxService& messages,
-                            std::ostream& out) {
+bool exportToStandardOutput(const Arguments& parsed, const LoadedList& list, const Clock& clock,
+                            MessageBoxService& messages, std::ostream& out) {
     const QTemporaryDir scratch;
     if (!scratch.isValid()) {
         messages.showError(QStringLiteral("No scratch folder for the export: ") + scratch.errorString());
         return false;
     }
     const QString target = scratch.filePath(QStringLiteral("export"));
-    const bool exported = exportTo(parsed, listDOM, categories, target, clock, messages);
+    const bool exported = exportTo(parsed, list, target, clock, messages);
     if (!exported) {
         return false;
     }
@@ -195,12 +205,13 @@ bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDO
 
 // Publishes the visible tasks to the collection; the list file is only read. False when it
 // failed, which the message tells.
-bool publish(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
-             const Clock& clock, MessageBoxService& messages, std::ostream& out) {
+bool publish(const Arguments& parsed, const LoadedList& list, const Clock& clock, MessageBoxService& messages,
+             std::ostream& out) {
     const QUrl collection(parsed.output);
     std::vector<ical::Todo> todos;
-    if (!runReported(findExportFormat(parsed.format)->errorPrefix.toString(), messages,
-                     [&] { todos = ical::visibleTodos(listDOM, categories, clock); })) {
+    if (!runReported(findExportFormat(parsed.format)->errorPrefix.toString(), messages, [&] {
+            todos = ical::visibleTodos(list.listDOM, list.categories, clock, &list.identities);
+        })) {
         return false;
     }
     return runReported(QStringLiteral("Publish-Error: "), messages, [&] {
@@ -240,19 +251,21 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
         static const xml::Document* const keptToExit = new xml::Document(listDOM);
         (void)keptToExit;
     }
+    // The list file is never written: derived identifiers are set aside, not added to the list.
     const Identities identities =
-        findExportFormat(parsed.format)->namesTasks ? Identities::Assign : Identities::Skip;
-    if (!loadList(parsed.list, listDOM, clock, categories, messages, identities)) {
+        findExportFormat(parsed.format)->namesTasks ? Identities::SetAside : Identities::Skip;
+    TaskIdentity::SetAside derived;
+    if (!loadList(parsed.list, listDOM, clock, categories, messages, identities, &derived)) {
         return exitFailure;
     }
+    const LoadedList list{listDOM, categories, derived};
     if (isCollectionUrl(parsed.output)) {
-        return publish(parsed, listDOM, categories, clock, messages, out) ? exitSuccess : exitFailure;
+        return publish(parsed, list, clock, messages, out) ? exitSuccess : exitFailure;
     }
     if (parsed.output == u"-") {
-        return exportToStandardOutput(parsed, listDOM, categories, clock, messages, out) ? exitSuccess
-                                                                                         : exitFailure;
+        return exportToStandardOutput(parsed, list, clock, messages, out) ? exitSuccess : exitFailure;
     }
-    return exportTo(parsed, listDOM, categories, parsed.output, clock, messages) ? exitSuccess : exitFailure;
+    return exportTo(parsed, list, parsed.output, clock, messages) ? exitSuccess : exitFailure;
 }
 
 } // namespace vexo::ExportCommand

@@ -118,6 +118,7 @@ void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
         }
         exported.description = fields.requireText(Description);
         exported.identifier = fields.attributeText(TaskIdentity::attributeName);
+        exported.task = task;
         write(exported);
     }
 }

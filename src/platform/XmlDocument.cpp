@@ -654,6 +654,16 @@ std::optional<QString> Node::attribute(const QString& name) const {
     return takeXml(value);
 }
 
+std::optional<QByteArray> Node::attributeUtf8(const QString& name) const {
+    xmlChar* value = xmlGetNoNsProp(checked(), utf8(name.toUtf8()));
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return bytes;
+}
+
 QString Node::requireAttribute(const QString& name) const {
     std::optional<QString> value = attribute(name);
     if (!value) {

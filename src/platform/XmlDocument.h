@@ -36,6 +36,8 @@ public:
     NodeView firstChild() const;
     NodeView nextSibling() const;
     bool isElement() const;
+    // Tells nodes apart, for tables kept beside the document.
+    const void* address() const { return node_; }
 
 private:
     friend class Node;
@@ -99,6 +101,8 @@ public:
     void setAttribute(const QString& name, const QString& value) const;
     // The attribute's value, or nothing when the element has no such attribute.
     std::optional<QString> attribute(const QString& name) const;
+    // The same as its UTF-8 bytes, for walks over every task.
+    std::optional<QByteArray> attributeUtf8(const QString& name) const;
     // Like attribute, but a missing attribute is an XmlError naming it.
     QString requireAttribute(const QString& name) const;
 
