@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace vexo {
 
@@ -39,8 +42,15 @@ public:
     void remove(const QString& listPath);
 
 private:
-    enum class CopyOffer { Unreadable, Declined, Restored };
-    CopyOffer offer(const RecoveryCopy& copy);
+    // Runs a step on the recovery folder. A refused folder is said once for the window's life;
+    // any other failure once until such a step succeeds again (`shown`).
+    bool runOnFolder(const QString& prefix, bool& shown, const std::function<void()>& step);
+    // The copy read, or nothing when it cannot be read: then it is noted among the unreadable.
+    std::optional<xml::Document> readCopy(const RecoveryCopy& copy, std::vector<UnreadableCopy>& unreadable);
+    // One box for all the copies that could not be read.
+    void reportUnreadable(const std::vector<UnreadableCopy>& unreadable);
+    // Asks whether to restore the copy; true when it was restored.
+    bool offer(const RecoveryCopy& copy, const xml::Document& recovered);
     // The copy is written later, never on the keystroke's own path, and at most every 2 s (see
     // recoveryDelayAfter).
     void listChanged();
@@ -50,8 +60,11 @@ private:
     MessageBoxService& messages_;
     const Clock& clock_;
     QTimer timer_;
-    // A failed write is reported once, not every 2 s.
-    bool failureShown_ = false;
+    // A failed write is reported once, not every 2 s; a failed look into the folder once, not
+    // at every list opened.
+    bool writeFailureShown_ = false;
+    bool readFailureShown_ = false;
+    bool refusalShown_ = false;
 };
 
 } // namespace vexo

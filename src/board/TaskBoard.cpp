@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
+#include <utility>
 
 namespace vexo {
 
@@ -446,13 +447,19 @@ void TaskBoard::showTitle(const xml::Node& titleElement) {
     host_.showTitle(titleElement);
 }
 
+void TaskBoard::showEntryLimit() {
+    messages_.showError(
+        QStringLiteral("Error: Reached max. number of entries. Max number of entries is %1").arg(maxEntries));
+}
+
 bool TaskBoard::addEntry() {
-    if (entryCount() == maxEntries) {
+    if (isFull()) {
         entryRefused_ = true;
         layoutBoard();
-        messages_.showError(
-            QStringLiteral("Error: Reached max. number of entries. Max number of entries is %1")
-                .arg(maxEntries));
+        // Once per list: on a large list every sort, filter and removal would stop on it.
+        if (!std::exchange(limitShown_, true)) {
+            showEntryLimit();
+        }
         return false;
     }
     entries_.push_back(std::make_unique<vTodoEntry>(categories_, messages_, *this));

@@ -51,6 +51,12 @@ public:
     bool build(const std::optional<xml::Document>& listDOM);
     // A build, a load or a dialog inside one is running: the board must not be rebuilt.
     bool isBusy() const { return busy_ > 0; }
+    // The next build is the first of a newly opened list: it tells of the entry limit again.
+    void startNewList() { limitShown_ = false; }
+    // Every entry is taken: a further shown task gets none.
+    bool isFull() const { return entryCount() == maxEntries; }
+    // The message that the board holds no further entry.
+    void showEntryLimit();
 
     // Lays the whole board out again (a row may have changed its height).
     void resize_components() override;
@@ -163,6 +169,8 @@ private:
     bool buildRunning_ = false;
     bool boardCleared_ = false;
     bool entryRefused_ = false;
+    // The limit message was shown for the list open: rebuilds do not repeat it.
+    bool limitShown_ = false;
     // The position of the entry whose text had the focus when the build cleared the board.
     int focusedPosition_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
 #include "widgets/Colors.h"
+#include "widgets/Keys.h"
 #include "widgets/WidgetLook.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -96,12 +97,6 @@ QLabel* makeLabel(QWidget* parent, const QString& name) {
     // Class letters and category captions come from the list: shown as typed, never as markup.
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-// The Shift argument of a key event: 1 Shift, 2 Ctrl, 4 Alt.
-int shiftState(Qt::KeyboardModifiers modifiers) {
-    return (modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0) |
-           (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) | (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
 }
 
 // Forward for Tab, backward for Shift+Tab, as the box moves the focus on; nothing for other keys.
@@ -223,7 +218,7 @@ QWidget* vTodoEntry::subjectBox() {
 }
 
 void vTodoEntry::load() {
-    classText_ = QStringLiteral("A");
+    classText_ = classLetters::newTask;
     subjectText_.clear();
     categoryID_ = QStringLiteral("0");
     categoryLook_ = {lightSchemeText, categoryStartBackground, QStringLiteral("Not specified")};
@@ -334,7 +329,7 @@ void vTodoEntry::setClass(const QString& s) {
         lblClass_->setText(s);
     }
     updateClassColors();
-    if (s == QStringLiteral("F")) {
+    if (s == classLetters::deleted) {
         host_.noteDeletedTaskAvailable();
     }
     showSpokenName();
@@ -347,7 +342,7 @@ QString vTodoEntry::getClass() const {
 }
 
 bool vTodoEntry::isSetAsDeleted() const {
-    return getClass() == QStringLiteral("F");
+    return getClass() == classLetters::deleted;
 }
 
 void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
@@ -514,7 +509,7 @@ bool vTodoEntry::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == txtSubject_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (host_.Form_KeyDown(key->key(), shiftState(key->modifiers()))) {
+        if (host_.Form_KeyDown(key->key(), keys::shiftState(key->modifiers()))) {
             return true;
         }
         switch (subjectKey(*key)) {

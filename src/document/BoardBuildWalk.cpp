@@ -13,7 +13,8 @@ namespace {
 enum Field { CreationDate, Visible, Class, Category, Description };
 
 xml::ChildTextReader taskFields() {
-    return xml::ChildTextReader{"CDate", "isVisible", "Class", "CategoryID", "Description"};
+    return xml::ChildTextReader{tagNames::creationDate, tagNames::isVisible, tagNames::taskClass,
+                                tagNames::categoryId, tagNames::description};
 }
 
 QString textOf(xml::ChildTextReader& fields, Field field) {
@@ -65,7 +66,8 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
     xml::ChildTextReader fields = taskFields();
     bool hiddenMet = false;
     bool boardFull = false;
-    TaskIdentity::Assigner identities;
+    const TaskIdentity::Handling handling = target.identities();
+    TaskIdentity::Assigner identities(handling);
     int number = 0;
     // The children of each task are read in one walk, through views.
     for (xml::NodeView task = tasks.view().firstChild(); task; task = task.nextSibling()) {
@@ -76,7 +78,7 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
         fields.read(task);
         // Before the stamp, so that a derived identifier depends on the file alone.
         ++number;
-        if (target.assignsIdentities()) {
+        if (handling != TaskIdentity::Handling::Skip) {
             identities.assign(element, number, storedText(fields, CreationDate),
                               storedText(fields, Description));
         }
@@ -95,6 +97,9 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
     }
     if (!tasks.hasChildNodes()) {
         target.showNoTasks();
+    }
+    if (handling == TaskIdentity::Handling::SetAside) {
+        target.keepSetAside(identities.takeSetAside());
     }
 }
 

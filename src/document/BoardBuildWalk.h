@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/TaskIdentity.h"
 #include "platform/XmlDocument.h"
 
 #include <QString>
@@ -30,9 +31,11 @@ public:
     virtual void setHiddenTasksMet(bool hidden) = 0;
     // TASKS has no child at all.
     virtual void showNoTasks() = 0;
-    // Whether the walk gives tasks without an identifier one; a reader that never saves the list
-    // nor shows the identifiers may do without.
-    virtual bool assignsIdentities() const { return true; }
+    // What the walk does for tasks without an identifier; a reader that never saves the list
+    // may set them aside, or do without when it shows none.
+    virtual TaskIdentity::Handling identities() const { return TaskIdentity::Handling::Assign; }
+    // At the end of a walk that set identifiers aside: what it derived.
+    virtual void keepSetAside(TaskIdentity::SetAside /*derived*/) {}
 };
 
 // The walk of the board build over listDOM: checks the structure, gives tasks without an

@@ -2,52 +2,83 @@
 
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/PrivateFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 
 namespace vexo {
 
 namespace {
 
 const QString copySuffix = QStringLiteral(".recovery.xml");
-constexpr QFile::Permissions userOnly = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions userOnlyFolder = userOnly | QFile::ExeOwner;
+const QString asideSuffix = QStringLiteral(".unreadable");
+const QByteArray copyMagic = QByteArrayLiteral("VexoTODO recovery copy\n");
+// Far beyond any path the system accepts (PATH_MAX is 4096 bytes, each at most three here).
+constexpr qint64 longestPathLine = 16 * 1024;
 
 QString absoluteListPath(const QString& listPath) {
     return QDir::cleanPath(QFileInfo(listPath).absoluteFilePath());
 }
 
-// The list path a copy's file name stands for, or an empty text for a file that is no copy.
-QString listPathOfCopy(const QString& fileName) {
-    if (!fileName.endsWith(copySuffix)) {
-        return QString();
-    }
-    const QString listPath = QUrl::fromPercentEncoding(fileName.chopped(copySuffix.size()).toUtf8());
+bool fitsAsFileName(const QString& name) {
+    return QFile::encodeName(name).size() <= NAME_MAX;
+}
+
+QString hashOf(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// The list's path spelt into one file name; a path longer than a file name may be is named by
+// its hash (the copy names its list inside either way).
+QString copyFileName(const QString& absoluteList) {
+    QString name = absoluteList;
+    name.replace(u'%', QStringLiteral("%25")).replace(u'/', QStringLiteral("%2F"));
+    name += copySuffix;
+    return fitsAsFileName(name) ? name : hashOf(absoluteList) + copySuffix;
+}
+
+// The list path a readable copy name spells, or an empty text for a hashed or foreign name.
+QString listPathOfName(const QString& name) {
+    const QString listPath = QUrl::fromPercentEncoding(name.chopped(copySuffix.size()).toUtf8());
     return QDir::isAbsolutePath(listPath) ? listPath : QString();
 }
 
-// Creates a missing folder readable by the user only, as the state folder's convention asks.
-void makeUserFolder(const QString& path) {
-    if (QFileInfo(path).isDir()) {
-        return;
-    }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QDir().mkdir(path, userOnlyFolder) && !QFileInfo(path).isDir()) {
-        throw FileError(QStringLiteral("The folder %1 cannot be created.").arg(path));
-    }
+QByteArray headerOf(const QString& absoluteList) {
+    return copyMagic + QUrl::toPercentEncoding(absoluteList, "/") + '\n';
 }
 
-// Renames the file to NAME.unreadable (or .unreadable2, ...) and returns where it is now.
-QString setAside(const QString& path) {
-    QString target = path + QStringLiteral(".unreadable");
-    for (int n = 2; QFileInfo::exists(target); ++n) {
-        target = path + QStringLiteral(".unreadable%1").arg(n);
+// The list path the copy's first lines name, leaving the file at the list's bytes; empty when
+// the copy does not begin so.
+QString readHeader(QFile& file) {
+    if (file.readLine(copyMagic.size() + 1) != copyMagic) {
+        return QString();
     }
-    return QFile::rename(path, target) ? target : path;
+    const QByteArray line = file.readLine(longestPathLine);
+    if (!line.endsWith('\n')) {
+        return QString();
+    }
+    const QString listPath = QUrl::fromPercentEncoding(line.chopped(1));
+    return QDir::isAbsolutePath(listPath) ? listPath : QString();
+}
+
+// Renames the copy to NAME.unreadable (or .unreadable2, ...) and returns where it is now.
+QString setAside(const PrivateFolder& folder, const QString& name) {
+    const QString stem = fitsAsFileName(name + asideSuffix + QStringLiteral("999")) ? name : hashOf(name);
+    try {
+        for (int n = 1;; ++n) {
+            const QString target = stem + asideSuffix + (n > 1 ? QString::number(n) : QString());
+            if (folder.renameToFreeName(name, target)) {
+                return folder.filePath(target);
+            }
+        }
+    } catch (const FileError&) {
+        return folder.filePath(name);
+    }
 }
 
 } // namespace
@@ -63,51 +94,57 @@ QString RecoveryStore::userStateHome() {
     return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
+std::optional<PrivateFolder> RecoveryStore::openFolder(bool create) const {
+    try {
+        return PrivateFolder::open(stateHome_, {QStringLiteral("vexotodo"), QStringLiteral("recovery")},
+                                   create);
+    } catch (const FolderRefused& refused) {
+        throw FolderRefused(refused.description() + QStringLiteral(" No recovery copies are kept there."));
+    }
+}
+
 QString RecoveryStore::copyPathFor(const QString& listPath) const {
-    QString name = absoluteListPath(listPath);
-    name.replace(u'%', QStringLiteral("%25")).replace(u'/', QStringLiteral("%2F"));
-    return QDir(folder_).filePath(name + copySuffix);
+    return QDir(folder_).filePath(copyFileName(absoluteListPath(listPath)));
 }
 
 void RecoveryStore::write(const QString& listPath, const xml::Document& document) const {
-    makeUserFolder(stateHome_);
-    makeUserFolder(QFileInfo(folder_).absolutePath());
-    makeUserFolder(folder_);
-    const QString copyPath = copyPathFor(listPath);
-    document.saveUnchecked(copyPath);
-    // A save keeps the permissions of the file it replaces; the first copy gets them here.
-    if (!QFile::setPermissions(copyPath, userOnly)) {
-        throw FileError(QStringLiteral("The file %1 cannot be made private.").arg(copyPath));
-    }
+    const QString list = absoluteListPath(listPath);
+    openFolder(true)->replaceFile(copyFileName(list), [&](QFile& file) {
+        const QByteArray header = headerOf(list);
+        if (file.write(header) != header.size()) {
+            throw FileError(
+                QStringLiteral("The file %1 cannot be written: %2").arg(file.fileName(), file.errorString()));
+        }
+        document.writeUnchecked(file);
+    });
 }
 
 void RecoveryStore::remove(const QString& listPath) const {
-    QFile copy(copyPathFor(listPath));
-    if (!copy.exists()) {
-        return;
-    }
-    if (!copy.remove()) {
-        throw FileError(
-            QStringLiteral("The file %1 cannot be deleted: %2").arg(copy.fileName(), copy.errorString()));
-    }
+    std::optional<PrivateFolder> folder = openFolder(false);
     // Without a copy left, the program leaves nothing behind in the state folder.
-    QDir().rmdir(folder_);
-    QDir().rmdir(QFileInfo(folder_).absolutePath());
+    if (folder && folder->removeFile(copyFileName(absoluteListPath(listPath)))) {
+        folder->removeIfEmpty();
+    }
 }
 
 std::optional<RecoveryCopy> RecoveryStore::pendingCopyFor(const QString& listPath) const {
-    return pendingCopyAt(copyPathFor(listPath), absoluteListPath(listPath));
+    const std::optional<PrivateFolder> folder = openFolder(false);
+    if (!folder) {
+        return std::nullopt;
+    }
+    const QString list = absoluteListPath(listPath);
+    std::optional<RecoveryCopy> copy = pendingCopyAt(*folder, copyFileName(list));
+    return copy && copy->listPath == list ? copy : std::nullopt;
 }
 
 std::vector<RecoveryCopy> RecoveryStore::pendingCopies() const {
     std::vector<RecoveryCopy> copies;
-    const QDir folder(folder_);
-    for (const QString& name : folder.entryList({QStringLiteral("*") + copySuffix}, QDir::Files)) {
-        const QString listPath = listPathOfCopy(name);
-        if (listPath.isEmpty()) {
-            continue;
-        }
-        if (std::optional<RecoveryCopy> copy = pendingCopyAt(folder.filePath(name), listPath)) {
+    const std::optional<PrivateFolder> folder = openFolder(false);
+    if (!folder) {
+        return copies;
+    }
+    for (const QString& name : folder->fileNames()) {
+        if (std::optional<RecoveryCopy> copy = pendingCopyAt(*folder, name)) {
             copies.push_back(std::move(*copy));
         }
     }
@@ -116,28 +153,64 @@ std::vector<RecoveryCopy> RecoveryStore::pendingCopies() const {
     return copies;
 }
 
-std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const QString& copyPath,
-                                                         const QString& listPath) const {
-    const QFileInfo copy(copyPath);
-    if (!copy.isFile()) {
+std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& folder,
+                                                         const QString& name) const {
+    const std::optional<PrivateFolder::FileStatus> status = folder.status(name);
+    if (!name.endsWith(copySuffix) || !status) {
         return std::nullopt;
+    }
+    QString listPath;
+    try {
+        listPath = readHeader(*folder.openForReading(name));
+    } catch (const FileError&) {
+        // Read again, and reported, when it is offered.
+    }
+    // A copy damaged at its start still belongs to the list its name spells.
+    if (listPath.isEmpty()) {
+        listPath = listPathOfName(name);
     }
     const QFileInfo list(listPath);
-    if (list.exists() && list.lastModified() >= copy.lastModified()) {
+    if (!listPath.isEmpty() && list.exists() && list.lastModified() >= status->modified) {
         return std::nullopt;
     }
-    return RecoveryCopy{copyPath, listPath, copy.lastModified()};
+    return RecoveryCopy{folder.filePath(name), listPath, status->modified};
 }
 
 xml::Document RecoveryStore::read(const RecoveryCopy& copy) const {
+    const std::optional<PrivateFolder> folder = openFolder(false);
+    const QString name = QFileInfo(copy.path).fileName();
     xml::Document document;
-    if (!document.load(copy.path)) {
-        const QString keptAt = setAside(copy.path);
-        throw xml::XmlError(QStringLiteral("The recovery copy of %1 cannot be read: %2\nIt is kept as %3.")
-                                .arg(copy.listPath, document.lastError(), keptAt));
+    QString problem;
+    try {
+        if (!folder) {
+            throw FileError(QStringLiteral("The folder %1 is gone.").arg(folder_));
+        }
+        const std::unique_ptr<QFile> file = folder->openForReading(name);
+        if (readHeader(*file) != copy.listPath || copy.listPath.isEmpty()) {
+            throw FileError(QStringLiteral("it does not begin with the path of its list."));
+        }
+        document.loadFrom(*file);
+        return document;
+    } catch (const Error& error) {
+        problem = error.description();
     }
-    return document;
+    throw UnreadableCopy(copy, problem, folder ? setAside(*folder, name) : copy.path);
 }
+
+namespace {
+
+QString unreadableText(const RecoveryCopy& copy, const QString& reason, const QString& keptAt) {
+    const QString which = copy.listPath.isEmpty()
+                              ? QStringLiteral("The recovery copy %1").arg(copy.path)
+                              : QStringLiteral("The recovery copy of %1").arg(copy.listPath);
+    return QStringLiteral("%1 cannot be read: %2\nIt is kept as %3.").arg(which, reason, keptAt);
+}
+
+} // namespace
+
+UnreadableCopy::UnreadableCopy(const RecoveryCopy& copy, const QString& reason, const QString& keptAt)
+    : xml::XmlError(unreadableText(copy, reason, keptAt)),
+      whose_(copy.listPath.isEmpty() ? copy.path : copy.listPath), reason_(reason) {}
 
 QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock) {
     return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") +

@@ -10,20 +10,37 @@
 namespace vexo {
 
 class Clock;
+class PrivateFolder;
 
 // A recovery copy of a list with unsaved changes.
 struct RecoveryCopy {
     // The copy's own file in the recovery folder.
     QString path;
-    // The list file it belongs to.
+    // The list file it belongs to; empty when the copy is too damaged to say.
     QString listPath;
     QDateTime written;
 };
 
+// A copy that cannot be read; it is kept where keptAt says. The description names the copy's
+// list (or the copy, when it is too damaged to name one), the reason and where it is kept.
+class UnreadableCopy : public xml::XmlError {
+public:
+    UnreadableCopy(const RecoveryCopy& copy, const QString& reason, const QString& keptAt);
+    // The list's path, or the copy's when it names none.
+    QString whose() const { return whose_; }
+    QString reason() const { return reason_; }
+
+private:
+    QString whose_;
+    QString reason_;
+};
+
 // Keeps one copy of each list with unsaved changes in the user's state folder, so that a crash
-// or a power cut loses no typing. A copy holds the bytes a Save would write, so the user can
-// also open it as a list; its file name is the list's absolute path with '%' written "%25" and
-// '/' written "%2F", followed by ".recovery.xml". Only the user may read it.
+// or a power cut loses no typing. A copy names its list on its first lines, then holds the
+// bytes a Save would write. Its file name is the list's absolute path with '%' written "%25"
+// and '/' written "%2F", followed by ".recovery.xml"; a path too long for a file name is
+// named by its hash instead. The folders are the user's alone: one that others could write to
+// or that is a link is refused, and no copy is written, read or removed through a link.
 class RecoveryStore {
 public:
     // The copies live in STATEHOME/vexotodo/recovery.
@@ -35,7 +52,8 @@ public:
     QString copyPathFor(const QString& listPath) const;
 
     // Writes the list's copy as a Save writes a list (atomically), but without reading it back
-    // where its encoding cannot change it (see xml::Document::saveUnchecked); throws Error.
+    // where its encoding cannot change it (see xml::Document::writeUnchecked); throws Error
+    // (FolderRefused for a folder that is not the user's own).
     void write(const QString& listPath, const xml::Document& document) const;
     // Deletes the list's copy if there is one, and the folders that this leaves empty; throws
     // FileError when a copy stays.
@@ -43,14 +61,15 @@ public:
 
     // The list's copy when it is newer than the list file or the list file is gone.
     std::optional<RecoveryCopy> pendingCopyFor(const QString& listPath) const;
-    // Every such copy, the newest first.
+    // Every such copy, the newest first, with the copies too damaged to name their list.
     std::vector<RecoveryCopy> pendingCopies() const;
     // The copy read as a list. A copy that cannot be read is renamed aside, so that it is kept
-    // for the user and no later copy replaces it, and xml::XmlError says why and where it is.
+    // for the user and no later copy replaces it, and UnreadableCopy says why and where it is.
     xml::Document read(const RecoveryCopy& copy) const;
 
 private:
-    std::optional<RecoveryCopy> pendingCopyAt(const QString& copyPath, const QString& listPath) const;
+    std::optional<PrivateFolder> openFolder(bool create) const;
+    std::optional<RecoveryCopy> pendingCopyAt(const PrivateFolder& folder, const QString& name) const;
 
     QString stateHome_;
     QString folder_;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vexo;
@@ -85,7 +86,7 @@ TEST_F(RecoveryCopyTest, TypingWritesACopyAbout2SecondsLaterNotOnTheKeystroke) {
     EXPECT_EQ(recoveryTimer(window)->interval(), 2000);
     EXPECT_TRUE(recoveryTimer(window)->isSingleShot());
     QTRY_VERIFY_WITH_TIMEOUT(hasCopy(path), 10000);
-    EXPECT_EQ(copyOf(path), window.listDOM()->serialize());
+    EXPECT_TRUE(copyOf(path).endsWith(window.listDOM()->serialize()));
     EXPECT_TRUE(copyOf(path).contains("buy milk"));
     // Nothing was written to the list file itself.
     EXPECT_EQ(readFile(path), listXml(shownTasks(1)));
@@ -328,20 +329,94 @@ TEST_F(RecoveryCopyTest, ACopyOlderThanItsListIsNotOffered) {
     EXPECT_EQ(window.entryCount(), 2);
 }
 
-TEST_F(RecoveryCopyTest, ACopyThatCannotBeWrittenIsReportedOnce) {
-    writeFile(test.path("state"), "a file where the state folder should be");
+// Either way nothing is written: the box comes once, not at every copy, save or list opened.
+TEST_F(RecoveryCopyTest, ACopyThatCannotBeWrittenOrAFolderThatIsRefusedIsReportedOnce) {
+    const QString recoveryFolder = test.path("state/vexotodo/recovery");
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        QString reported;
+    } cases[] = {
+        {"a file as the state folder", [&] { writeFile(test.path("state"), "not a folder"); },
+         "XML-Write-Error: The folder " + test.path("state") + " cannot be opened: Not a directory"},
+        {"a world-writable folder",
+         [&] {
+             QDir().mkpath(recoveryFolder);
+             QFile::setPermissions(recoveryFolder, QFileDevice::Permissions(0x7777));
+         },
+         "XML-Write-Error: The folder " + recoveryFolder +
+             " is refused: others may write to it. No recovery copies are kept there."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(test.path("state")).removeRecursively();
+        QFile::remove(test.path("state"));
+        c.spoil();
+        frmMain window(context);
+        const QString path = test.path("list.xml");
+        writeFile(path, listXml(shownTasks(1)));
+        window.loadListFile(path);
+        QTest::keyClicks(subjectBox(window, 1), "a");
+        test.messages.expect(MessageAnswer::Ok);
+        window.writeRecoveryCopy();
+        QTest::keyClicks(subjectBox(window, 1), "b");
+        window.writeRecoveryCopy();
+        EXPECT_EQ(test.messages.texts(), QStringList{c.reported});
+        EXPECT_FALSE(hasCopy(path));
+        test.messages.clear();
+    }
+    // Refused folders stay refused: saving, opening and the start-up ask nothing of them.
     frmMain window(context);
     const QString path = test.path("list.xml");
-    writeFile(path, listXml(shownTasks(1)));
-    window.loadListFile(path);
-    QTest::keyClicks(subjectBox(window, 1), "a");
     test.messages.expect(MessageAnswer::Ok);
+    window.offerRecoveryCopy();
+    test.fileDialog.expectPath(path);
+    click(window, "cmdLoadXML");
+    QTest::keyClicks(subjectBox(window, 1), " saved anyway");
     window.writeRecoveryCopy();
-    QTest::keyClicks(subjectBox(window, 1), "b");
-    window.writeRecoveryCopy();
-    ASSERT_EQ(test.messages.shown().size(), 1u);
-    EXPECT_TRUE(test.messages.texts().at(0).startsWith("XML-Write-Error: "))
-        << test.messages.texts().at(0).toStdString();
+    click(window, "cmdSaveXML");
+    EXPECT_EQ(test.messages.texts(),
+              QStringList{"XML-Read-Error: The folder " + recoveryFolder +
+                          " is refused: others may write to it. No recovery copies are "
+                          "kept there."});
+    EXPECT_TRUE(readFile(path).contains(" saved anyway"));
+    EXPECT_TRUE(QDir(recoveryFolder).isEmpty());
+}
+
+// A crash loop or a broken disk can leave thousands: each is kept aside, and the user gets one
+// box that counts them and names the first few, then the question about the copy that is fine.
+TEST_F(RecoveryCopyTest, ManyUnreadableCopiesAtStartUpGiveOneBox) {
+    const QString fine = test.path("fine.xml");
+    leaveCrashCopy(fine, "fine");
+    makeOlder(test.recovery.copyPathFor(fine), 60);
+    const QString fineQuestion = question(fine);
+    constexpr int brokenCount = 5000;
+    for (int i = 0; i < brokenCount; ++i) {
+        const QString list = test.path(QStringLiteral("broken%1.xml").arg(i));
+        writeFile(test.recovery.copyPathFor(list),
+                  "VexoTODO recovery copy\n" + QFile::encodeName(list) + "\n<VexoTaskList><TASKS><TASK>");
+    }
+    frmMain window(context);
+    test.messages.expect(MessageAnswer::Ok);
+    test.messages.expect(MessageAnswer::No);
+    window.offerRecoveryCopy();
+    ASSERT_EQ(test.messages.shown().size(), 2u);
+    const QStringList report = test.messages.shown().at(0).text.split("\n");
+    EXPECT_EQ(report.at(0),
+              "XML-Read-Error: 5000 recovery copies cannot be read. Each is kept with the ending "
+              "\".unreadable\" in " +
+                  test.recovery.folder() + ":");
+    ASSERT_EQ(report.size(), 12);
+    EXPECT_TRUE(report.at(1).startsWith(test.path("broken"))) << report.at(1).toStdString();
+    EXPECT_EQ(report.at(11), "and 4990 more.");
+    EXPECT_EQ(test.messages.shown().at(1).text, fineQuestion);
+    const QStringList kept = QDir(test.recovery.folder()).entryList({"*.unreadable"}, QDir::Files);
+    EXPECT_EQ(kept.size(), brokenCount);
+    // Nothing is asked again about them at the next start.
+    test.messages.clear();
+    frmMain again(context);
+    again.offerRecoveryCopy();
+    EXPECT_TRUE(test.messages.shown().empty());
 }
 
 } // namespace

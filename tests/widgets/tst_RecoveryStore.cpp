@@ -1,6 +1,7 @@
 #include "document/RecoveryStore.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/PrivateFolder.h"
 #include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TestDoubles.h"
@@ -8,7 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexo;
 using namespace vexo::test;
@@ -38,6 +44,16 @@ protected:
             file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFile::FileModificationTime));
     }
     QStringList recoveryFiles() const { return QDir(store.folder()).entryList(QDir::Files | QDir::Hidden); }
+    // A copy's first lines: what it is, then its list's path.
+    static QByteArray headerFor(const QString& listPath) {
+        return "VexoTODO recovery copy\n" + QUrl::toPercentEncoding(listPath, "/") + "\n";
+    }
+    // The list's bytes in its copy, after the header.
+    QByteArray listBytesInCopy(const QString& listPath) const {
+        const QByteArray copy = readFile(store.copyPathFor(listPath));
+        EXPECT_TRUE(copy.startsWith(headerFor(listPath))) << copy.left(200).toStdString();
+        return copy.mid(headerFor(listPath).size());
+    }
 
     TestContext test;
     RecoveryStore store{test.path("state")};
@@ -66,12 +82,12 @@ TEST_F(RecoveryStoreTest, TheCopysNameSpellsTheListsAbsolutePath) {
     EXPECT_EQ(store.copyPathFor("relative.xml"), store.copyPathFor(QDir::current().filePath("relative.xml")));
 }
 
-TEST_F(RecoveryStoreTest, ACopyHoldsTheBytesOfASaveAndOnlyTheUserMayReadIt) {
+TEST_F(RecoveryStoreTest, ACopyNamesItsListThenHoldsTheBytesOfASaveAndOnlyTheUserMayReadIt) {
     const QString list = test.path("list.xml");
     const xml::Document document = listWith(list, "typed but not saved");
     store.write(list, document);
     const QString copy = store.copyPathFor(list);
-    EXPECT_EQ(readFile(copy), document.serialize());
+    EXPECT_EQ(readFile(copy), headerFor(list) + document.serialize());
     EXPECT_EQ(QFileInfo(copy).permissions() & permissionBits, QFile::ReadOwner | QFile::WriteOwner);
     const QFile::Permissions folderOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     EXPECT_EQ(QFileInfo(store.folder()).permissions() & permissionBits, folderOnly);
@@ -79,7 +95,7 @@ TEST_F(RecoveryStoreTest, ACopyHoldsTheBytesOfASaveAndOnlyTheUserMayReadIt) {
     // A second copy replaces the first, keeps the mode and leaves no temporary file.
     document.documentElement().requireChild("Title").setText("Renamed");
     store.write(list, document);
-    EXPECT_EQ(readFile(copy), document.serialize());
+    EXPECT_EQ(listBytesInCopy(list), document.serialize());
     EXPECT_EQ(QFileInfo(copy).permissions() & permissionBits, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(recoveryFiles(), QStringList{QFileInfo(copy).fileName()});
 }
@@ -151,14 +167,19 @@ TEST_F(RecoveryStoreTest, PendingCopiesComeNewestFirstAndOtherFilesAreNoCopies) 
     touch(newer, -120);
     touch(store.copyPathFor(older), -30);
     touch(store.copyPathFor(newer), -10);
-    // Left by a crash during a write, put there by hand, or not naming an absolute path.
-    writeFile(store.copyPathFor(older) + ".Ab12Cd", "partial");
+    // Left by a crash during a write, or put there by hand.
+    writeFile(store.folder() + "/.tmp-0123456789abcdef", "partial");
     writeFile(store.folder() + "/notes.txt", "mine");
-    writeFile(store.folder() + "/relative.recovery.xml", "?");
+    // Named as a copy but naming no list: a damaged copy, listed for its report.
+    const QString damaged = store.folder() + "/relative.recovery.xml";
+    writeFile(damaged, "?");
+    touch(damaged, -60);
     const std::vector<RecoveryCopy> copies = store.pendingCopies();
-    ASSERT_EQ(copies.size(), 2u);
+    ASSERT_EQ(copies.size(), 3u);
     EXPECT_EQ(copies.at(0).listPath, newer);
     EXPECT_EQ(copies.at(1).listPath, older);
+    EXPECT_EQ(copies.at(2).path, damaged);
+    EXPECT_EQ(copies.at(2).listPath, "");
     EXPECT_TRUE(RecoveryStore(test.path("nothing here")).pendingCopies().empty());
 }
 
@@ -169,22 +190,31 @@ TEST_F(RecoveryStoreTest, ACopyReadsBackAsTheListAndAnUnreadableOneIsNamedAndKep
     const xml::Document read = store.read(*store.pendingCopyFor(list));
     EXPECT_TRUE(read.serialize().contains("typed"));
 
-    // Set aside, never deleted: neither the next copy of the list nor a second broken one replaces it.
-    const QByteArray brokenBytes = "<VexoTaskList><TASKS>cut off";
-    for (const QString& keptAs :
-         {store.copyPathFor(list) + ".unreadable", store.copyPathFor(list) + ".unreadable2"}) {
-        writeFile(store.copyPathFor(list), brokenBytes);
+    // Set aside, never deleted: neither the next copy of the list nor a second broken one replaces
+    // it. Broken in the list's bytes, the parser says where; broken before, the copy names no list.
+    const struct {
+        QByteArray bytes;
+        QString reason;
+        QString keptAs;
+    } cases[] = {
+        {headerFor(list) + "<VexoTaskList><TASKS>cut off", "line 1", store.copyPathFor(list) + ".unreadable"},
+        {"<VexoTaskList><TASKS>cut off", "it does not begin with the path of its list.",
+         store.copyPathFor(list) + ".unreadable2"},
+    };
+    for (const auto& c : cases) {
+        writeFile(store.copyPathFor(list), c.bytes);
         const RecoveryCopy broken = *store.pendingCopyFor(list);
         try {
             store.read(broken);
-            FAIL() << "an unreadable copy was read";
+            ADD_FAILURE() << "an unreadable copy was read";
         } catch (const xml::XmlError& error) {
             const QString text = error.description();
             EXPECT_TRUE(text.startsWith("The recovery copy of " + list + " cannot be read: "))
                 << text.toStdString();
-            EXPECT_TRUE(text.endsWith("\nIt is kept as " + keptAs + ".")) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+            EXPECT_TRUE(text.endsWith("\nIt is kept as " + c.keptAs + ".")) << text.toStdString();
         }
-        EXPECT_EQ(readFile(keptAs), brokenBytes);
+        EXPECT_EQ(readFile(c.keptAs), c.bytes);
         EXPECT_FALSE(store.pendingCopyFor(list));
     }
     EXPECT_TRUE(store.pendingCopies().empty());
@@ -204,12 +234,146 @@ TEST_F(RecoveryStoreTest, ACopyInAnEncodingThatWouldChangeItIsWrittenAsASaveWrit
         ASSERT_TRUE(document.load(list)) << declared;
         document.requireChild("VexoTaskList").requireChild("Title").setText(title);
         store.write(list, document);
-        const QByteArray copy = readFile(store.copyPathFor(list));
+        const QByteArray copy = listBytesInCopy(list);
         EXPECT_TRUE(copy.startsWith("<?xml version=\"1.0\" encoding=\"" + QByteArray(written) + "\"?>"))
             << declared << ": " << copy.left(60).toStdString();
         touch(store.copyPathFor(list), 60);
         const xml::Document restored = store.read(*store.pendingCopyFor(list));
         EXPECT_EQ(restored.requireChild("VexoTaskList").requireChild("Title").text(), title) << declared;
+    }
+}
+
+// A link planted where a copy goes is never followed: the copy replaces the link itself, a link
+// is never taken for a copy, and removing the copy removes the link, not what it points to.
+TEST_F(RecoveryStoreTest, ALinkAtACopysPathIsReplacedNeverFollowed) {
+    const QString list = test.path("list.xml"), other = test.path("other.xml");
+    const xml::Document document = listWith(list, "typed");
+    store.write(other, listWith(other, "keeps the folder"));
+    touch(other, -60);
+    // The target looks like a copy of the list, so that reading through the link would offer it.
+    const QString target = writeFile(test.path("bashrc"), headerFor(list) + document.serialize());
+    const QByteArray targetBytes = readFile(target);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const QString copy = store.copyPathFor(list);
+    touch(list, -60);
+    ASSERT_TRUE(QFile::link(target, copy));
+
+    EXPECT_FALSE(store.pendingCopyFor(list));
+    ASSERT_EQ(store.pendingCopies().size(), 1u);
+    EXPECT_EQ(store.pendingCopies().at(0).listPath, other);
+    store.remove(list);
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(readFile(target), targetBytes);
+
+    ASSERT_TRUE(QFile::link(target, copy));
+    document.documentElement().requireChild("Title").setText("Written over the link");
+    store.write(list, document);
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(listBytesInCopy(list), document.serialize());
+    EXPECT_EQ(readFile(target), targetBytes);
+    EXPECT_EQ(QFileInfo(target).permissions() & permissionBits,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+}
+
+// Whoever else can write into the folders could plant links or copies there: such a folder, or
+// one that is a link itself, is refused for writing, reading and removing alike.
+TEST_F(RecoveryStoreTest, AFolderOthersCouldWriteToOrThatIsALinkIsRefused) {
+    const QString list = test.path("list.xml");
+    const xml::Document document = listWith(list, "typed");
+    QDir(test.dir()).mkdir("elsewhere");
+    const QString elsewhere = test.path("elsewhere");
+    // Each spoils the folder; false when this process cannot (then the case is passed over).
+    const auto chmodFolder = [](mode_t mode) {
+        return [mode](const QString& folder) { return ::chmod(QFile::encodeName(folder), mode) == 0; };
+    };
+    const struct {
+        const char* name;
+        const char* folder;
+        std::function<bool(const QString&)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"world-writable", "vexotodo/recovery", chmodFolder(0777), "others may write to it"},
+        {"group-writable", "vexotodo/recovery", chmodFolder(0770), "others may write to it"},
+        {"writable by others above", "vexotodo", chmodFolder(0703), "others may write to it"},
+        {"a link", "vexotodo/recovery",
+         [&](const QString& folder) {
+             return QDir(folder).removeRecursively() && QFile::link(elsewhere, folder);
+         },
+         "it is a symbolic link"},
+        {"someone else's", "vexotodo",
+         [](const QString& folder) {
+             return ::chown(QFile::encodeName(folder), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;
+         },
+         "it belongs to another user"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stateHome = test.path(QStringLiteral("state%1").arg(++n));
+        const RecoveryStore spoilt(stateHome);
+        spoilt.write(list, document);
+        const QString folder = stateHome + "/" + c.folder;
+        if (!c.spoil(folder)) {
+            // Giving a folder away takes root.
+            EXPECT_NE(::geteuid(), 0u);
+            continue;
+        }
+        const QString expected =
+            "The folder " + folder + " is refused: " + c.reason + ". No recovery copies are kept there.";
+        for (const auto& [what, step] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+                 {"write", [&] { spoilt.write(list, document); }},
+                 {"pendingCopies", [&] { spoilt.pendingCopies(); }},
+                 {"pendingCopyFor", [&] { spoilt.pendingCopyFor(list); }},
+                 {"remove", [&] { spoilt.remove(list); }}}) {
+            try {
+                step();
+                ADD_FAILURE() << what << " went ahead";
+            } catch (const FolderRefused& refused) {
+                EXPECT_EQ(refused.description(), expected) << what;
+            }
+        }
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        ::chmod(QFile::encodeName(folder), 0700);
+    }
+}
+
+// NAME_MAX is 255 bytes: a copy's name spells its list's path while it fits, and is the path's
+// hash beyond; either way the copy names its list inside and is found, offered, read and removed.
+TEST_F(RecoveryStoreTest, AListPathTooLongForAFileNameGetsACopyNamedByItsHash) {
+    const QString suffix = ".recovery.xml";
+    const int spelt = QString(test.dir()).replace("/", "%2F").size() + 3;
+    QString deep = test.dir();
+    while (deep.size() < 600) {
+        deep += "/" + QString(200, u'd');
+    }
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const struct {
+        QString list;
+        bool hashed;
+    } cases[] = {
+        {test.path(QString(255 - spelt - suffix.size(), u'a')), false},
+        {test.path(QString(256 - spelt - suffix.size(), u'b')), true},
+        {deep + "/" + QString(831 - deep.size() - 1, u'c'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.size());
+        const xml::Document document = listWith(c.list, "typed");
+        store.write(c.list, document);
+        const QString copy = store.copyPathFor(c.list);
+        const QString name = QFileInfo(copy).fileName();
+        EXPECT_EQ(QFileInfo(copy).path(), store.folder());
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_EQ(name.size() == 64 + suffix.size() && !name.contains("%2F"), c.hashed) << name.toStdString();
+        EXPECT_EQ(listBytesInCopy(c.list), document.serialize());
+        touch(c.list, -60);
+        const std::optional<RecoveryCopy> pending = store.pendingCopyFor(c.list);
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->listPath, c.list);
+        ASSERT_EQ(store.pendingCopies().size(), 1u);
+        EXPECT_EQ(store.pendingCopies().at(0).listPath, c.list);
+        EXPECT_TRUE(store.read(*pending).serialize().contains("typed"));
+        store.remove(c.list);
+        EXPECT_FALSE(QFile::exists(copy));
     }
 }
 
