@@ -390,7 +390,7 @@ public:
         if (const QByteArrayView priority = priorityOf(task.taskClass); !priority.isEmpty()) {
             appendLine(out, "PRIORITY", priority);
         }
-        if (task.taskClass == "E") {
+        if (task.taskClass == classLetters::doneByte) {
             appendLine(out, "STATUS", "COMPLETED");
             appendLine(out, "PERCENT-COMPLETE", "100");
         } else {

@@ -37,7 +37,7 @@ bool isShown(xml::ChildTextReader& fields, const std::array<bool, classCount>& c
 bool apply(const xml::Document& document, const std::array<bool, classCount>& classChecked,
            const QHash<QString, bool>& categorySelected) {
     bool changed = false;
-    xml::ChildTextReader fields{"Class", "CategoryID", "isVisible"};
+    xml::ChildTextReader fields{tagNames::taskClass, tagNames::categoryId, tagNames::isVisible};
     // Through views: only a value that changes needs a handle.
     for (xml::NodeView task = tasksElement(document).view().firstChild(); task; task = task.nextSibling()) {
         if (!task.isElement()) {
