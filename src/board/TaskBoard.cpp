@@ -340,6 +340,33 @@ QTextEdit& TaskBoard::measuringBox() {
 // The board build
 
 bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
+    hiddenTasks_.reset();
+    return runBuild(listDOM, [&](const xml::Document& document) {
+        hiddenTasks_ = walkBoardBuild(document, clock_, *this);
+    });
+}
+
+bool TaskBoard::rebuild(const std::optional<xml::Document>& listDOM) {
+    if (!hiddenTasks_) {
+        return build(listDOM);
+    }
+    const std::size_t hiddenTasks = *hiddenTasks_;
+    // A failure leaves the count to the next full walk, which reports it again.
+    hiddenTasks_.reset();
+    return runBuild(listDOM, [&](const xml::Document& document) {
+        walkShownTasks(document, hiddenTasks, *this);
+        hiddenTasks_ = hiddenTasks;
+    });
+}
+
+void TaskBoard::hiddenTaskRemoved() {
+    if (hiddenTasks_ && *hiddenTasks_ > 0) {
+        --*hiddenTasks_;
+    }
+}
+
+bool TaskBoard::runBuild(const std::optional<xml::Document>& listDOM,
+                         const std::function<void(const xml::Document&)>& walk) {
     const BusyScope busy(busy_);
     // Taken before the window is disabled, which takes the focus away.
     focusedPosition_ = focusedEntryPosition();
@@ -351,7 +378,7 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
         if (!listDOM) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
-        walkBoardBuild(*listDOM, clock_, *this);
+        walk(*listDOM);
     });
     buildRunning_ = false;
     buildCategoryLooks_.clear();
