@@ -213,7 +213,7 @@ QWidget* vTodoEntry::subjectBox() {
 }
 
 void vTodoEntry::load() {
-    classText_ = QStringLiteral("A");
+    classText_ = classLetters::newTask;
     subjectText_.clear();
     categoryID_ = QStringLiteral("0");
     categoryLook_ = {lightSchemeText, categoryStartBackground, QStringLiteral("Not specified")};
@@ -323,7 +323,7 @@ void vTodoEntry::setClass(const QString& s) {
         lblClass_->setText(s);
     }
     updateClassColors();
-    if (s == QStringLiteral("F")) {
+    if (s == classLetters::deleted) {
         host_.noteDeletedTaskAvailable();
     }
     writeTaskChild(tags::taskClass, s);
@@ -335,7 +335,7 @@ QString vTodoEntry::getClass() const {
 }
 
 bool vTodoEntry::isSetAsDeleted() const {
-    return getClass() == QStringLiteral("F");
+    return getClass() == classLetters::deleted;
 }
 
 void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {

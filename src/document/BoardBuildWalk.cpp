@@ -13,7 +13,8 @@ namespace {
 enum Field { CreationDate, Visible, Class, Category, Description };
 
 xml::ChildTextReader taskFields() {
-    return xml::ChildTextReader{"CDate", "isVisible", "Class", "CategoryID", "Description"};
+    return xml::ChildTextReader{tagNames::creationDate, tagNames::isVisible, tagNames::taskClass,
+                                tagNames::categoryId, tagNames::description};
 }
 
 QString textOf(xml::ChildTextReader& fields, Field field) {

@@ -28,7 +28,8 @@ namespace vexo::ExportCommand {
 namespace {
 
 const char* const usage =
-    "Usage: vexotodo-export LIST.xml --format text|html|ics|ical --output FILE\n"
+    "Usage: vexotodo-export LIST.xml --format text|html|ics|ical --output FILE|URL [--netrc FILE]\n"
+    "                       [--timeout SECONDS]\n"
     "       vexotodo-export --help | --version\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
@@ -44,7 +45,9 @@ const char* const usage =
     "output publishes the visible tasks there, one calendar object per task: new and changed\n"
     "tasks are sent, objects of tasks gone or hidden are deleted, other objects are left alone.\n"
     "The user name and password come from ~/.netrc (--netrc FILE for another file), never from\n"
-    "the command line; HTTPS certificates are verified.\n"
+    "the command line, and go only to the scheme, host and port of the URL given: a redirect to\n"
+    "another server, or from https to http, stops the publication. HTTPS certificates are\n"
+    "verified. --timeout gives up a publication that takes longer than SECONDS (default 3600).\n"
     "\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
@@ -68,6 +71,7 @@ struct Arguments {
     QString format;
     QString output;
     QString netrc;
+    int timeoutSeconds = defaultDeadlineSeconds;
     bool help = false;
     bool version = false;
 };
@@ -86,7 +90,8 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
     const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption netrc(QStringLiteral("netrc"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, format, output, netrc});
+    const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("SECONDS"));
+    parser.addOptions({help, version, format, output, netrc, timeout});
     if (!parser.parse(QStringList{QStringLiteral("vexotodo-export")} + arguments)) {
         return parser.errorText();
     }
@@ -104,6 +109,13 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     parsed.output = parser.value(output);
     parsed.netrc =
         parser.isSet(netrc) ? parser.value(netrc) : QDir::home().filePath(QStringLiteral(".netrc"));
+    if (parser.isSet(timeout)) {
+        bool number = false;
+        parsed.timeoutSeconds = parser.value(timeout).toInt(&number);
+        if (!number || parsed.timeoutSeconds <= 0 || parsed.timeoutSeconds > maxDeadlineSeconds) {
+            return QStringLiteral("--timeout needs a number of seconds from 1 to %1").arg(maxDeadlineSeconds);
+        }
+    }
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
@@ -215,9 +227,9 @@ bool publish(const Arguments& parsed, const LoadedList& list, const Clock& clock
         return false;
     }
     return runReported(QStringLiteral("Publish-Error: "), messages, [&] {
-        CalDavPublisher publisher(collection, netrcCredentials(parsed.netrc, collection.host()),
-                                  parsed.netrc);
-        const PublishSummary summary = publisher.publish(todos);
+        DavClient client(collection, netrcCredentials(parsed.netrc, collection.host()), parsed.netrc,
+                         publishConflictMessage, parsed.timeoutSeconds);
+        const PublishSummary summary = CalDavPublisher(client).publish(todos);
         out << "Published to " << collection.toDisplayString().toStdString() << ": " << summary.created
             << " new, " << summary.updated << " changed, " << summary.unchanged << " unchanged, "
             << summary.deleted << " deleted\n";

@@ -375,7 +375,7 @@ public:
             appendText(out, "CATEGORIES", looks_.look(task.categoryId).captionUtf8);
         }
         appendLine(out, "PRIORITY", exportSupport::priorityOf(task.taskClass));
-        if (task.taskClass == "E") {
+        if (task.taskClass == classLetters::doneByte) {
             appendLine(out, "STATUS", "COMPLETED");
             appendLine(out, "PERCENT-COMPLETE", "100");
         } else {

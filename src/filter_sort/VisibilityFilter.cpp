@@ -38,7 +38,7 @@ bool apply(const xml::Document& document, const std::array<bool, classCount>& cl
            const QHash<QString, bool>& categorySelected, std::size_t* hiddenTasks) {
     bool changed = false;
     std::size_t hidden = 0;
-    xml::ChildTextReader fields{"Class", "CategoryID", "isVisible"};
+    xml::ChildTextReader fields{tagNames::taskClass, tagNames::categoryId, tagNames::isVisible};
     // Through views: only a value that changes needs a handle.
     for (xml::NodeView task = tasksElement(document).view().firstChild(); task; task = task.nextSibling()) {
         if (!task.isElement()) {

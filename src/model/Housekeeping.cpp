@@ -39,7 +39,7 @@ bool removeFirstDeletedTask(const xml::Document& listDOM, bool* removedHidden) {
             continue;
         }
         const xml::Node taskClass = task.selectSingleNode(tags::taskClass);
-        if (taskClass && taskClass.text() == QStringLiteral("F")) {
+        if (taskClass && taskClass.text() == classLetters::deleted) {
             if (removedHidden != nullptr) {
                 const xml::Node visible = task.selectSingleNode(tags::isVisible);
                 *removedHidden = !visible || visible.text() != QStringLiteral("1");
@@ -62,7 +62,7 @@ void removeDeletedTasksInOnePass(const xml::Document& listDOM, int shownLimit, B
     int shownOthers = 0;
     for (xml::Node task = tasks.firstChild(); task && shownOthers < shownLimit; task = task.nextSibling()) {
         const xml::Node taskClass = task.selectSingleNode(tags::taskClass);
-        const bool isDeleted = taskClass && taskClass.text() == QStringLiteral("F");
+        const bool isDeleted = taskClass && taskClass.text() == classLetters::deleted;
         if (isDeleted) {
             deleted.push_back(task);
         }

@@ -604,11 +604,43 @@ bool Node::reorderChildren(const std::vector<int>& order) const {
     return true;
 }
 
+namespace {
+
+// Namespace declarations count, as they do for the loader.
+int attributeCount(xmlNodePtr element) {
+    int count = 0;
+    for (xmlAttrPtr attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+        ++count;
+    }
+    for (xmlNsPtr ns = element->nsDef; ns != nullptr; ns = ns->next) {
+        ++count;
+    }
+    return count;
+}
+
+bool hasPlainAttribute(xmlNodePtr element, const xmlChar* name) {
+    for (xmlAttrPtr attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+        if (attribute->ns == nullptr && xmlStrEqual(attribute->name, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void Node::setAttribute(const QString& name, const QString& value) const {
     xmlNodePtr node = checked();
     const QByteArray key = name.toUtf8();
     if (node->type != XML_ELEMENT_NODE || xmlValidateName(utf8(key), 0) != 0) {
         throw XmlError(QStringLiteral("The attribute %1 cannot be set here.").arg(name));
+    }
+    // One attribute more than the loader takes would leave a list that no save can read back.
+    if (!hasPlainAttribute(node, utf8(key)) && attributeCount(node) >= maxAttributesPerElement) {
+        throw XmlError(QStringLiteral("The element %1 has %2 attributes and cannot take %3.")
+                           .arg(fromXml(node->name))
+                           .arg(maxAttributesPerElement)
+                           .arg(name));
     }
     // xmlSetProp stores the value as plain text: no entity references are parsed.
     xmlSetProp(node, utf8(key), utf8(writableCharacters(value).toUtf8()));

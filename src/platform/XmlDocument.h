@@ -96,6 +96,8 @@ public:
     // child moved; a wrong order throws XmlError and changes nothing.
     bool reorderChildren(const std::vector<int>& order) const;
 
+    // A new attribute on an element that already has as many as a list may hold
+    // (xml::maxAttributesPerElement) throws XmlError: the list would not load again.
     void setAttribute(const QString& name, const QString& value) const;
     // The attribute's value, or nothing when the element has no such attribute.
     std::optional<QString> attribute(const QString& name) const;
