@@ -1,5 +1,6 @@
 #include "board/TaskBoard.h"
 
+#include "board/BoardAccessible.h"
 #include "board/BoardHost.h"
 #include "board/EntryRow.h"
 #include "board/Selectors.h"
@@ -51,7 +52,7 @@ TaskBoard::~TaskBoard() {
 }
 
 void TaskBoard::createControls(QWidget& window, const TaskClasses& classes) {
-    con_ = new QWidget(&window);
+    con_ = new BoardArea(*this, &window);
     con_->setObjectName(QStringLiteral("con"));
     ic_ = new QWidget(con_);
     ic_->setObjectName(QStringLiteral("ic"));
@@ -397,10 +398,18 @@ bool TaskBoard::runBuild(const std::optional<xml::Document>& listDOM,
         entry(std::min(focusedPosition_, entryCount())).setFocusA();
     }
     focusedPosition_ = 0;
+    con_->entriesReplaced();
     if (failure) {
         messages_.showError(formatErrorPrefix + *failure);
     }
     return !failure;
+}
+
+int TaskBoard::positionOf(const vTodoEntry& objEntry) const {
+    const auto at =
+        std::find_if(entries_.cbegin(), entries_.cend(),
+                     [&](const std::unique_ptr<vTodoEntry>& entry) { return entry.get() == &objEntry; });
+    return at == entries_.cend() ? 0 : static_cast<int>(at - entries_.cbegin()) + 1;
 }
 
 int TaskBoard::focusedEntryPosition() const {

@@ -20,6 +20,7 @@ class QWidget;
 
 namespace vexo {
 
+class BoardArea;
 class BoardHost;
 class CategorySelectorPanel;
 class CategoryTable;
@@ -90,6 +91,10 @@ public:
     int entryCount() const { return static_cast<int>(entries_.size()); }
     // The entry in position k, 1 to entryCount.
     vTodoEntry& entry(int k) const { return *entries_.at(k - 1); }
+    // The position of the entry, 1 to entryCount, or 0 for one no longer on the board.
+    int positionOf(const vTodoEntry& objEntry) const;
+    // The board panel ic, which holds the rows.
+    QWidget* boardPanel() const { return ic_; }
     vTodoEntry* popupEntry() const { return popupEntry_; }
     // The board's geometry in twips.
     int areaHeight() const { return areaHeight_; }
@@ -150,7 +155,7 @@ private:
     MessageBoxService& messages_;
     CategoryTable& categories_;
 
-    QWidget* con_ = nullptr;
+    BoardArea* con_ = nullptr;
     QWidget* ic_ = nullptr;
     QScrollBar* vScroll_ = nullptr;
     ClassSelectorPanel* picClassMenu_ = nullptr;

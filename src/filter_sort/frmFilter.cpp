@@ -70,6 +70,7 @@ void frmFilter::buildLayout() {
     addLabel(this, QStringLiteral("Label1"), QStringLiteral("Visible Task Categories"), 300, 300, 3495);
     lstCategories_ = new QListWidget(this);
     lstCategories_->setObjectName(QStringLiteral("lstCategories"));
+    lstCategories_->setAccessibleName(QStringLiteral("Categories"));
     lstCategories_->setSelectionMode(QAbstractItemView::MultiSelection);
     QFont listFont(QStringLiteral("MS Sans Serif"));
     listFont.setPointSizeF(9.75);
