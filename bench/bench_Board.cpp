@@ -163,10 +163,12 @@ void BM_PlainInsertIntoLoneTextBox(benchmark::State& state) {
     box.show();
     typeInto(state, box);
 }
+// Every repetition is reported (the console shows the aggregates), so that scripts/bench pairs
+// the two benchmarks repetition by repetition.
 BENCHMARK(BM_PlainInsertIntoLoneTextBox)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(15)
-    ->ReportAggregatesOnly();
+    ->DisplayAggregatesOnly();
 
 void BM_TypeInEntry100Of200(benchmark::State& state) {
     BenchContext bench;
@@ -176,7 +178,7 @@ void BM_TypeInEntry100Of200(benchmark::State& state) {
     QTextEdit* box = window.entry(100).panel()->findChild<QTextEdit*>(QStringLiteral("txtSubject"));
     typeInto(state, *box);
 }
-BENCHMARK(BM_TypeInEntry100Of200)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly();
+BENCHMARK(BM_TypeInEntry100Of200)->Unit(benchmark::kMicrosecond)->Repetitions(15)->DisplayAggregatesOnly();
 
 // Peak memory before any benchmark ran: the empty window, then the 10,000-task list open.
 void reportPeakMemory() {

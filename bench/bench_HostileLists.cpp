@@ -69,6 +69,25 @@ QByteArray attributesJustBelowTheLimit() {
     return "<VexoTaskList><Title/><TASKS>" + repeated(element + "/>", megabyte) + "</TASKS></VexoTaskList>";
 }
 
+// An attribute declared with an enumeration of distinct values that fills `bytes`.
+QByteArray enumeration(int bytes) {
+    QByteArray values = "v0";
+    for (int i = 1; values.size() < bytes; ++i) {
+        values += "|v" + QByteArray::number(i);
+    }
+    return "<!DOCTYPE VexoTaskList [<!ATTLIST TASK a (" + values + ") #IMPLIED>]>";
+}
+
+// A thousand declared defaults, each of which libxml2 would add to every empty element.
+QByteArray attributeDefaults() {
+    QByteArray list = "<!DOCTYPE VexoTaskList [<!ATTLIST b";
+    for (int i = 0; i < 1000; ++i) {
+        list += " a" + QByteArray::number(i) + " CDATA \"v\"";
+    }
+    list += ">]><VexoTaskList>";
+    return list + repeated("<b/>", megabyte - static_cast<int>(list.size())) + "</VexoTaskList>";
+}
+
 QByteArray tinyTasks() {
     return "<VexoTaskList><Title>t</Title><CATEGORIES/><TASKS>" +
            repeated("<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>1</CDate><Description>d"
@@ -102,6 +121,14 @@ const Hostile hostileLists[] = {
     {"CharacterReferences", [] { return "<r>" + repeated("&#x10000;", megabyte) + "</r>"; }},
     {"LongNames", [] { return "<r>" + repeated("<" + QByteArray(60000, 'n') + "/>", megabyte) + "</r>"; }},
     {"TinyTasks", tinyTasks},
+    {"EnumerationValues", [] { return enumeration(megabyte) + "<VexoTaskList/>"; }},
+    // The whole declaration in the first piece, which libxml2 reads before anything can count it.
+    {"EnumerationInTheFirstPiece",
+     [] {
+         return enumeration(60000) + "<VexoTaskList>" + repeated("<b/>", megabyte - 70000) +
+                "</VexoTaskList>";
+     }},
+    {"AttributeDefaults", attributeDefaults},
 };
 
 QString hostileFile(const Hostile& hostile) {

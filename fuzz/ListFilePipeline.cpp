@@ -1,5 +1,6 @@
 #include "ListFilePipeline.h"
 
+#include "LoaderComparison.h"
 #include "document/BoardBuildWalk.h"
 #include "export/ExportFormats.h"
 #include "filter_sort/VisibilityFilter.h"
@@ -11,6 +12,7 @@
 #include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
+#include "platform/XmlParser.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,8 @@ void checkRoundTrip(const xml::Document& listDOM, const QString& path) {
 } // namespace
 
 void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
+    compareWithWholeParse(bytes, tinyPieceSize(bytes));
+    compareWithWholeParse(bytes, xml::defaultPieceSize);
     SilentMessages messages;
     const StillClock clock;
     CategoryTable categories;

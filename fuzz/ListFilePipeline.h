@@ -12,7 +12,8 @@ public:
     using std::logic_error::logic_error;
 };
 
-// Takes the bytes of a list file through everything that reads or rewrites a list: the load,
+// Takes the bytes of a list file through everything that reads or rewrites a list: the load
+// (in tiny pieces and in its own, each against a parse of the whole bytes, LoaderMismatch),
 // the board build's walk, the housekeeping removal, the category look-ups, the filter pass,
 // the sort with every pair of keys, the four writers into `folder`, the save and a reload.
 // Reported failures are fine; a crash, a leak, undefined behaviour or a list that loaded but

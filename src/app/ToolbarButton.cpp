@@ -1,5 +1,8 @@
 #include "app/ToolbarButton.h"
 
+#include "widgets/Colors.h"
+
+#include <QApplication>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -10,6 +13,17 @@ ToolbarButton::ToolbarButton(const QString& caption, QWidget* parent) : QPushBut
 void ToolbarButton::setPicture(const QPixmap& picture) {
     picture_ = picture;
     update();
+}
+
+void ToolbarButton::setBackColor(std::int32_t color, bool fixed) {
+    QPalette colors = palette();
+    colors.setColor(QPalette::Button, toQColor(color));
+    const QPalette theme = QApplication::palette(this);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colors.setColor(group, QPalette::ButtonText,
+                        fixed ? toQColor(lightSchemeText) : theme.color(group, QPalette::ButtonText));
+    }
+    setPalette(colors);
 }
 
 void ToolbarButton::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <cstdint>
 
 namespace vexo {
 
@@ -13,6 +14,9 @@ public:
     Q_DISABLE_COPY_MOVE(ToolbarButton)
 
     void setPicture(const QPixmap& picture);
+    // A colour of the list's own (0x00BBGGRR) instead of the theme's. On a fixed colour the
+    // caption takes the light scheme's text colour, readable whatever the theme.
+    void setBackColor(std::int32_t color, bool fixed);
     // Where the caption is drawn, wrapped at word boundaries: below the picture, if any.
     QRect captionArea() const;
 

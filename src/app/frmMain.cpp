@@ -3,6 +3,8 @@
 #include "about/LicenseText.h"
 #include "about/frmSplash.h"
 #include "about/mdCompDateUpdate.h"
+#include "app/FocusReturn.h"
+#include "app/ListHeader.h"
 #include "app/ToolbarButton.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskListDocument.h"
@@ -11,8 +13,8 @@
 #include "filter_sort/frmSort.h"
 #include "model/BoardLayout.h"
 #include "model/CategoryTable.h"
+#include "model/Housekeeping.h"
 #include "model/TaskClasses.h"
-#include "platform/ClassesFile.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
@@ -20,16 +22,13 @@
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "platform/mdFiles.h"
-#include "widgets/Colors.h"
+#include "widgets/Keys.h"
 #include "widgets/WidgetLook.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -39,52 +38,18 @@ namespace vexo {
 
 namespace {
 
-const QString listFileFilter = QStringLiteral("Task List (*.xml)|*.xml");
-const QString listFileSuffix = QStringLiteral("xml");
-const QString fileSection = QStringLiteral("File");
-const QString pathKey = QStringLiteral("Path");
 const QString readErrorPrefix = QStringLiteral("XML-Read-Error: ");
 const QString writeErrorPrefix = QStringLiteral("XML-Write-Error: ");
 
 constexpr int startWidth = 10575, startHeight = 8865;
 constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
-constexpr int keyS = 83;
-constexpr int ctrlAlone = 2;
-
-// The control that had the focus when a dialog opened gets it back once the dialog has closed
-// and the board has been rebuilt, unless it was on the board, whose rows the rebuild reuses.
-class FocusReturn {
-public:
-    FocusReturn(const QWidget& window, const TaskBoard& board)
-        : control_(window.focusWidget()), board_(board) {}
-    ~FocusReturn() {
-        if (control_ && control_->isVisible() && control_->isEnabled() && !board_.holds(control_)) {
-            control_->setFocus(Qt::OtherFocusReason);
-        }
-    }
-    Q_DISABLE_COPY_MOVE(FocusReturn)
-
-private:
-    QPointer<QWidget> control_;
-    const TaskBoard& board_;
-};
-
-QLineEdit* makeLineBox(QWidget* parent, const QString& name, const QString& toolTip) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setFrame(false);
-    box->setToolTip(toolTip);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    box->setPalette(palette);
-    return box;
-}
 
 } // namespace
 
 frmMain::frmMain(AppContext& context)
-    : context_(context), recovery_(list_, context.recovery, context.messages, context.clock, this) {
+    : context_(context), listFiles_(context.fileDialog, context.settings),
+      recovery_(list_, context.recovery, context.messages, context.clock, this) {
     createControls();
     connectControls();
     load();
@@ -130,18 +95,9 @@ void frmMain::createControls() {
     cmdExit_ =
         addToolbarButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), 8640, &frmMain::exitProgram);
     cmdExit_->setPicture(QPixmap(QStringLiteral(":/icons/exit.png")));
-    filterBackColor_ = fromQColor(cmdFilter_->palette().color(QPalette::Button));
+    filterHighlight_ = std::make_unique<FilterHighlight>(*cmdFilter_);
 
-    txtListTitle_ = makeLineBox(this, QStringLiteral("txtListTitle"), QStringLiteral("Task LIst Title"));
-    QFont titleFont = txtListTitle_->font();
-    titleFont.setStyleHint(QFont::SansSerif);
-    titleFont.setPointSizeF(8.25);
-    titleFont.setBold(true);
-    txtListTitle_->setFont(titleFont);
-    txtListTitle_->setGeometry(twipsRect(0, 840, 3435, 255));
-    txtFilePath_ = makeLineBox(this, QStringLiteral("txtFilePath"), QStringLiteral("Task List File Path"));
-    txtFilePath_->setReadOnly(true);
-    txtFilePath_->setGeometry(twipsRect(3420, 840, 6555, 255));
+    header_ = std::make_unique<ListHeader>(*this, list_);
 
     BoardHost& host = *this;
     board_ = std::make_unique<TaskBoard>(*this, host, context_.clock, context_.messages, list_.categories(),
@@ -158,7 +114,6 @@ void frmMain::createControls() {
 }
 
 void frmMain::connectControls() {
-    connect(txtListTitle_, &QLineEdit::textChanged, this, &frmMain::onTitleChanged);
     connect(mainTimer_, &QTimer::timeout, this, &frmMain::onMainTimerTick);
     connect(&list_, &TaskList::replaced, this, [this] {
         if (filterDialog_) {
@@ -176,12 +131,10 @@ void frmMain::addShortcut(const QKeySequence& keys, QPushButton* button) {
 }
 
 void frmMain::load() {
-    txtListTitle_->setText(QString());
-    txtFilePath_->setText(QStringLiteral("List not loaded"));
+    header_->showNoList();
     deletedTaskPending_ = false;
     activateControls(false);
     mdCompDateUpdate::updateCompilationDate(context_.program, context_.clock);
-    titleElement_ = xml::Node();
     // The filter dialog is created on its first opening and then gets the document shown.
     setWindowTitle(applicationTitle);
     applySizeRules();
@@ -193,14 +146,8 @@ void frmMain::load() {
 
 void frmMain::loadClassDescriptions() {
     const QString path = context_.program.pathBesideExecutable(QStringLiteral("classes.dat"));
-    if (!mdFiles::fileExists(path)) {
+    if (!context_.classes.readDescriptions(path)) {
         context_.messages.showWarning(path + QStringLiteral(" not found!"));
-        return;
-    }
-    // A shorter file replaces the descriptions it has; the others keep their defaults.
-    const QStringList lines = readTextLines(path, TaskClasses::count);
-    for (int i = 0; i < lines.size(); ++i) {
-        context_.classes.setDescription(i, lines.at(i));
     }
 }
 
@@ -259,23 +206,20 @@ void frmMain::addTask() {
     if (!list_.document()) {
         return;
     }
+    // The new task would get no entry: the user could neither see nor reach it.
+    if (board_->isFull()) {
+        board_->showEntryLimit();
+        return;
+    }
     if (!runReported(QStringLiteral("File-Format-Error: "), context_.messages,
                      [&] { createTaskElement(*list_.document(), context_.clock); })) {
         return;
     }
-    const bool built = buildBoardFromDOM();
+    const bool built = rebuildBoard(); // the new task is shown, so the hidden ones stay as many
     board_->scrollToBottom();
     if (built) {
         board_->focusNewestEntry();
     }
-}
-
-void frmMain::onTitleChanged(const QString& text) {
-    if (settingTitle_ || titleElement_.isNull()) {
-        return;
-    }
-    titleElement_.setText(text);
-    listChanged();
 }
 
 void frmMain::listChanged() {
@@ -283,7 +227,7 @@ void frmMain::listChanged() {
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift) {
-    if (shift != ctrlAlone || keyCode != keyS) {
+    if (shift != keys::saveShift || keyCode != keys::saveKey) {
         return false;
     }
     // Saving may rebuild the board, so it runs after the key's own handling has finished,
@@ -295,10 +239,7 @@ bool frmMain::Form_KeyDown(int keyCode, int shift) {
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event) {
-    const int shift = (event->modifiers().testFlag(Qt::ShiftModifier) ? 1 : 0) |
-                      (event->modifiers().testFlag(Qt::ControlModifier) ? 2 : 0) |
-                      (event->modifiers().testFlag(Qt::AltModifier) ? 4 : 0);
-    if (!Form_KeyDown(event->key(), shift)) {
+    if (!Form_KeyDown(event->key(), keys::shiftState(event->modifiers()))) {
         QWidget::keyPressEvent(event);
     }
 }
@@ -324,11 +265,12 @@ void frmMain::loadListFile(const QString& path) {
 }
 
 bool frmMain::showList(const QString& path) {
+    board_->startNewList();
     const bool built = buildBoardFromDOM();
     if (built) {
-        txtFilePath_->setText(path);
+        header_->showPath(path);
     } else {
-        txtFilePath_->setText(QStringLiteral("Can't read file ") + path);
+        header_->showPath(QStringLiteral("Can't read file ") + path);
         list_.detachFromFile();
     }
     activateControls(built);
@@ -340,20 +282,21 @@ bool frmMain::buildBoardFromDOM() {
     return board_->build(list_.document());
 }
 
+bool frmMain::rebuildBoard() {
+    const TaskList::Hold hold(list_);
+    return board_->rebuild(list_.document());
+}
+
 void frmMain::showTitle(const xml::Node& titleElement) {
-    titleElement_ = titleElement;
-    settingTitle_ = true;
-    txtListTitle_->setText(titleElement.text());
-    settingTitle_ = false;
+    header_->showTitle(titleElement);
 }
 
 void frmMain::setHiddenTasksMet(bool hidden) {
-    setBold(*cmdFilter_, hidden);
-    filterSignalPending_ = hidden;
+    filterHighlight_->setHiddenTasksMet(hidden);
 }
 
 void frmMain::showNoTasks() {
-    setBold(*cmdFilter_, false);
+    filterHighlight_->showNoTasks();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,36 +313,11 @@ void frmMain::askSaveFirst() {
     }
 }
 
-std::optional<FileDialogResult> frmMain::chooseFile(FileDialogMode mode, const QString& title) {
-    FileDialogRequest request;
-    request.mode = mode;
-    request.initDir = context_.settings.read(fileSection, pathKey, QString());
-    request.filter = listFileFilter;
-    request.title = title;
-    // The Open dialog shows *.xml files only, so a list saved without the suffix would be lost
-    // from sight; the dialog's own overwrite check should see the name that gets written.
-    if (mode == FileDialogMode::Save) {
-        request.defaultSuffix = listFileSuffix;
-    }
-    FileDialogResult chosen = context_.fileDialog.show(request);
-    if (chosen.cancelled) {
-        return std::nullopt;
-    }
-    if (mode == FileDialogMode::Save) {
-        chosen.addSuffixIfNone(listFileSuffix);
-    }
-    return chosen;
-}
-
-void frmMain::rememberFolder(const FileDialogResult& chosen) {
-    context_.settings.write(fileSection, pathKey, chosen.folder());
-}
-
 void frmMain::newList() {
     const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
-        chooseFile(FileDialogMode::Save, QStringLiteral("New List"));
+        listFiles_.choose(FileDialogMode::Save, QStringLiteral("New List"));
     if (!chosen) {
         return;
     }
@@ -409,14 +327,14 @@ void frmMain::newList() {
         createListFile(chosen->fileName, context_.messages);
         loadListFile(chosen->fileName);
     }
-    rememberFolder(*chosen);
+    listFiles_.rememberFolder(*chosen);
 }
 
 void frmMain::openList() {
     const FocusReturn focus(*this, *board_);
     askSaveFirst();
     const std::optional<FileDialogResult> chosen =
-        chooseFile(FileDialogMode::Open, QStringLiteral("Open List"));
+        listFiles_.choose(FileDialogMode::Open, QStringLiteral("Open List"));
     if (chosen) {
         openChosenList(*chosen);
     }
@@ -432,7 +350,7 @@ void frmMain::openGivenList(const QString& path) {
 void frmMain::openChosenList(const FileDialogResult& chosen) {
     discardRecoveryCopy();
     openListOrItsCopy(chosen.fileName);
-    rememberFolder(chosen);
+    listFiles_.rememberFolder(chosen);
 }
 
 void frmMain::openListOrItsCopy(const QString& path) {
@@ -453,7 +371,7 @@ void frmMain::saveList() {
     }
     const FocusReturn focus(*this, *board_);
     const std::optional<FileDialogResult> chosen =
-        chooseFile(FileDialogMode::Save, QStringLiteral("Save List"));
+        listFiles_.choose(FileDialogMode::Save, QStringLiteral("Save List"));
     if (!chosen) {
         return;
     }
@@ -462,7 +380,7 @@ void frmMain::saveList() {
         return;
     }
     loadListFile(chosen->fileName);
-    rememberFolder(*chosen);
+    listFiles_.rememberFolder(*chosen);
 }
 
 bool frmMain::saveListFile(const QString& path) {
@@ -483,10 +401,17 @@ void frmMain::showFilter() {
         filterDialog_->setDOMObject(list_.document());
     }
     const bool changedVisibility = filterDialog_->showModal();
-    if (filterDialog_ && filterDialog_->isDiscarded()) {
-        filterDialog_.reset();
+    if (filterDialog_) {
+        if (const std::optional<std::size_t> hidden = filterDialog_->hiddenTasks()) {
+            board_->setHiddenTasks(hidden);
+        } else if (changedVisibility) {
+            board_->setHiddenTasks(std::nullopt); // it failed half way
+        }
+        if (filterDialog_->isDiscarded()) {
+            filterDialog_.reset();
+        }
     }
-    buildBoardFromDOM();
+    rebuildBoard();
     // A filter that hides every task shows none, so the build marks nothing itself.
     if (changedVisibility) {
         listChanged();
@@ -505,7 +430,7 @@ void frmMain::showSort() {
     if (sortDialog_ && sortDialog_->isDiscarded()) {
         sortDialog_.reset();
     }
-    buildBoardFromDOM();
+    rebuildBoard();
     // Tasks sorted while all are hidden: the build shows none and marks nothing itself.
     if (movedTasks) {
         listChanged();
@@ -560,7 +485,6 @@ void frmMain::unload() {
     mainTimer_->stop();
     wheel_.unhookWheel();
     board_->discardEntries();
-    titleElement_ = xml::Node();
     list_.close();
     filterDialog_.reset();
     sortDialog_.reset();
@@ -588,10 +512,7 @@ void frmMain::noteDeletedTaskAvailable() {
 }
 
 void frmMain::onMainTimerTick() {
-    if (const std::optional<std::int32_t> color =
-            Housekeeping::tickFilterHighlight(filterSignalPending_, filterSignal_, filterBackColor_)) {
-        setFilterBackColor(*color);
-    }
+    filterHighlight_->tick();
     setBold(*cmdSaveXML_, list_.isChanged());
     // A removal never runs inside a load or another rebuild; it waits for a later tick.
     if (deletedTaskPending_ && !list_.isHeld() && !board_->isBusy()) {
@@ -601,28 +522,16 @@ void frmMain::onMainTimerTick() {
 
 void frmMain::removalPass() {
     const TaskList::Hold hold(list_);
-    if (list_.document()) {
-        Housekeeping::removeFirstDeletedTask(*list_.document());
+    bool removedHidden = false;
+    if (list_.document() && Housekeeping::removeFirstDeletedTask(*list_.document(), &removedHidden) &&
+        removedHidden) {
+        board_->hiddenTaskRemoved();
     }
     deletedTaskPending_ = false;
     // The board keeps its scroll position across the removal.
     const int position = board_->scrollBar()->value();
-    buildBoardFromDOM();
+    rebuildBoard();
     board_->restoreScrollValue(position);
-}
-
-void frmMain::setFilterBackColor(std::int32_t color) {
-    filterBackColor_ = color;
-    QPalette palette = cmdFilter_->palette();
-    palette.setColor(QPalette::Button, toQColor(color));
-    // The highlight's yellow is fixed, so is its caption's colour; otherwise the theme's holds.
-    const QPalette theme = QApplication::palette(cmdFilter_);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::ButtonText,
-                         color == Housekeeping::highlightColor ? toQColor(lightSchemeText)
-                                                               : theme.color(group, QPalette::ButtonText));
-    }
-    cmdFilter_->setPalette(palette);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "app/FilterHighlight.h"
+#include "app/ListFileChooser.h"
 #include "app/RecoveryCopies.h"
 #include "board/BoardHost.h"
 #include "board/TaskBoard.h"
 #include "board/mdMausRad.h"
 #include "model/AppContext.h"
-#include "model/Housekeeping.h"
 #include "model/TaskList.h"
 #include "platform/FileDialogService.h"
 #include "platform/XmlDocument.h"
@@ -17,12 +18,12 @@
 
 class QKeySequence;
 class QPushButton;
-class QLineEdit;
 class QTimer;
 
 namespace vexo {
 
 class ToolbarButton;
+class ListHeader;
 class frmFilter;
 class frmSort;
 class vTodoEntry;
@@ -73,7 +74,7 @@ public:
     vTodoEntry& entry(int k) const { return board_->entry(k); }
     bool listIsChanged() const { return list_.isChanged(); }
     QString currentFilePath() const { return list_.path(); }
-    bool filterSignalPending() const { return filterSignalPending_; }
+    bool filterSignalPending() const { return filterHighlight_->isPending(); }
     bool deletedTaskPending() const { return deletedTaskPending_; }
     vTodoEntry* popupEntry() const { return board_->popupEntry(); }
     bool isWheelHooked() const { return wheel_.isHooked(); }
@@ -103,7 +104,8 @@ private:
 
     void applySizeRules();
     void addTask();
-    void onTitleChanged(const QString& text);
+    // The board build after the window's own change of the list: the board's part of it only.
+    bool rebuildBoard();
 
     // The board build's steps outside the board.
     void showTitle(const xml::Node& titleElement) override;
@@ -121,8 +123,6 @@ private:
     // shown no longer belongs to the file.
     bool showList(const QString& path);
     bool saveListFile(const QString& path);
-    std::optional<FileDialogResult> chooseFile(FileDialogMode mode, const QString& title);
-    void rememberFolder(const FileDialogResult& chosen);
 
     // The dialogs.
     void showFilter();
@@ -134,7 +134,6 @@ private:
     void unload();
 
     void removalPass();
-    void setFilterBackColor(std::int32_t color);
 
     // Recovery copies.
     void showRestoredList();
@@ -143,6 +142,7 @@ private:
     AppContext& context_;
     // Before the board and the recovery copies, which work on it.
     TaskList list_;
+    ListFileChooser listFiles_;
 
     ToolbarButton* cmdAdd_ = nullptr;
     ToolbarButton* cmdNew_ = nullptr;
@@ -154,20 +154,15 @@ private:
     ToolbarButton* cmdExport_ = nullptr;
     ToolbarButton* cmdAbout_ = nullptr;
     ToolbarButton* cmdExit_ = nullptr;
-    QLineEdit* txtListTitle_ = nullptr;
-    QLineEdit* txtFilePath_ = nullptr;
+    std::unique_ptr<ListHeader> header_;
     std::unique_ptr<TaskBoard> board_;
+    std::unique_ptr<FilterHighlight> filterHighlight_;
     QTimer* mainTimer_ = nullptr;
     mdMausRad wheel_;
 
     // The window's state.
     bool deletedTaskPending_ = false;
-    xml::Node titleElement_;
-    bool filterSignalPending_ = false;
-    Housekeeping::FilterSignal filterSignal_;
-    std::int32_t filterBackColor_ = 0;
 
-    bool settingTitle_ = false;
     bool applyingSizeRules_ = false;
     bool shownBefore_ = false;
     bool unloaded_ = false;

@@ -28,7 +28,8 @@ namespace vexo::ExportCommand {
 namespace {
 
 const char* const usage =
-    "Usage: vexotodo-export LIST.xml --format text|html|ics|ical --output FILE\n"
+    "Usage: vexotodo-export LIST.xml --format text|html|ics|ical --output FILE|URL [--netrc FILE]\n"
+    "                       [--timeout SECONDS]\n"
     "       vexotodo-export --help | --version\n"
     "\n"
     "Writes the visible tasks of a VexoTODO task list as a plain-text file, an HTML page or an\n"
@@ -44,7 +45,9 @@ const char* const usage =
     "output publishes the visible tasks there, one calendar object per task: new and changed\n"
     "tasks are sent, objects of tasks gone or hidden are deleted, other objects are left alone.\n"
     "The user name and password come from ~/.netrc (--netrc FILE for another file), never from\n"
-    "the command line; HTTPS certificates are verified.\n"
+    "the command line, and go only to the scheme, host and port of the URL given: a redirect to\n"
+    "another server, or from https to http, stops the publication. HTTPS certificates are\n"
+    "verified. --timeout gives up a publication that takes longer than SECONDS (default 3600).\n"
     "\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
@@ -68,6 +71,7 @@ struct Arguments {
     QString format;
     QString output;
     QString netrc;
+    int timeoutSeconds = defaultDeadlineSeconds;
     bool help = false;
     bool version = false;
 };
@@ -86,7 +90,8 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
     const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption netrc(QStringLiteral("netrc"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, version, format, output, netrc});
+    const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("SECONDS"));
+    parser.addOptions({help, version, format, output, netrc, timeout});
     if (!parser.parse(QStringList{QStringLiteral("vexotodo-export")} + arguments)) {
         return parser.errorText();
     }
@@ -104,6 +109,13 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     parsed.output = parser.value(output);
     parsed.netrc =
         parser.isSet(netrc) ? parser.value(netrc) : QDir::home().filePath(QStringLiteral(".netrc"));
+    if (parser.isSet(timeout)) {
+        bool number = false;
+        parsed.timeoutSeconds = parser.value(timeout).toInt(&number);
+        if (!number || parsed.timeoutSeconds <= 0 || parsed.timeoutSeconds > maxDeadlineSeconds) {
+            return QStringLiteral("--timeout needs a number of seconds from 1 to %1").arg(maxDeadlineSeconds);
+        }
+    }
     if (parsed.list.isEmpty()) {
         return QStringLiteral("no list file given");
     }
@@ -137,15 +149,18 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
 } // namespace
 
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
-              MessageBoxService& messages, Identities identities) {
+              MessageBoxService& messages, Identities identities, TaskIdentity::SetAside* setAside) {
     if (!listDOM.load(path)) {
         messages.showError(loadFailureText(path, listDOM));
     }
-    HeadlessBoard board(categories, identities == Identities::Assign);
+    HeadlessBoard board(categories, identities);
     return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
         walkBoardBuild(listDOM, clock, board);
         if (board.deletedTaskShown()) {
             Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
+        }
+        if (setAside != nullptr) {
+            *setAside = board.takeSetAside();
         }
     });
 }
@@ -153,25 +168,32 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
 namespace {
 
 // False when the export failed.
-bool exportTo(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
-              const QString& target, const Clock& clock, MessageBoxService& messages) {
+// What the load knows besides the document.
+struct LoadedList {
+    const xml::Document& listDOM;
+    const CategoryTable& categories;
+    const TaskIdentity::SetAside& identities;
+};
+
+bool exportTo(const Arguments& parsed, const LoadedList& list, const QString& target, const Clock& clock,
+              MessageBoxService& messages) {
     const TaskClasses classes;
-    return findExportFormat(parsed.format)->write(listDOM, target, {categories, classes, clock, messages});
+    return findExportFormat(parsed.format)
+        ->write(list.listDOM, target, {list.categories, classes, clock, messages, &list.identities});
 }
 
 // The writers write files; for standard output they write a scratch file that is then copied
 // once it is complete, so that a failed export prints nothing but its message, a piece at a
 // time, so that a large export is never held whole. False when it failed.
-bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDOM,
-                            const CategoryTable& categories, const Clock& clock, MessageBoxService& messages,
-                            std::ostream& out) {
+bool exportToStandardOutput(const Arguments& parsed, const LoadedList& list, const Clock& clock,
+                            MessageBoxService& messages, std::ostream& out) {
     const QTemporaryDir scratch;
     if (!scratch.isValid()) {
         messages.showError(QStringLiteral("No scratch folder for the export: ") + scratch.errorString());
         return false;
     }
     const QString target = scratch.filePath(QStringLiteral("export"));
-    const bool exported = exportTo(parsed, listDOM, categories, target, clock, messages);
+    const bool exported = exportTo(parsed, list, target, clock, messages);
     if (!exported) {
         return false;
     }
@@ -195,18 +217,19 @@ bool exportToStandardOutput(const Arguments& parsed, const xml::Document& listDO
 
 // Publishes the visible tasks to the collection; the list file is only read. False when it
 // failed, which the message tells.
-bool publish(const Arguments& parsed, const xml::Document& listDOM, const CategoryTable& categories,
-             const Clock& clock, MessageBoxService& messages, std::ostream& out) {
+bool publish(const Arguments& parsed, const LoadedList& list, const Clock& clock, MessageBoxService& messages,
+             std::ostream& out) {
     const QUrl collection(parsed.output);
     std::vector<ical::Todo> todos;
-    if (!runReported(findExportFormat(parsed.format)->errorPrefix.toString(), messages,
-                     [&] { todos = ical::visibleTodos(listDOM, categories, clock); })) {
+    if (!runReported(findExportFormat(parsed.format)->errorPrefix.toString(), messages, [&] {
+            todos = ical::visibleTodos(list.listDOM, list.categories, clock, &list.identities);
+        })) {
         return false;
     }
     return runReported(QStringLiteral("Publish-Error: "), messages, [&] {
-        CalDavPublisher publisher(collection, netrcCredentials(parsed.netrc, collection.host()),
-                                  parsed.netrc);
-        const PublishSummary summary = publisher.publish(todos);
+        DavClient client(collection, netrcCredentials(parsed.netrc, collection.host()), parsed.netrc,
+                         publishConflictMessage, parsed.timeoutSeconds);
+        const PublishSummary summary = CalDavPublisher(client).publish(todos);
         out << "Published to " << collection.toDisplayString().toStdString() << ": " << summary.created
             << " new, " << summary.updated << " changed, " << summary.unchanged << " unchanged, "
             << summary.deleted << " deleted\n";
@@ -240,19 +263,21 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
         static const xml::Document* const keptToExit = new xml::Document(listDOM);
         (void)keptToExit;
     }
+    // The list file is never written: derived identifiers are set aside, not added to the list.
     const Identities identities =
-        findExportFormat(parsed.format)->namesTasks ? Identities::Assign : Identities::Skip;
-    if (!loadList(parsed.list, listDOM, clock, categories, messages, identities)) {
+        findExportFormat(parsed.format)->namesTasks ? Identities::SetAside : Identities::Skip;
+    TaskIdentity::SetAside derived;
+    if (!loadList(parsed.list, listDOM, clock, categories, messages, identities, &derived)) {
         return exitFailure;
     }
+    const LoadedList list{listDOM, categories, derived};
     if (isCollectionUrl(parsed.output)) {
-        return publish(parsed, listDOM, categories, clock, messages, out) ? exitSuccess : exitFailure;
+        return publish(parsed, list, clock, messages, out) ? exitSuccess : exitFailure;
     }
     if (parsed.output == u"-") {
-        return exportToStandardOutput(parsed, listDOM, categories, clock, messages, out) ? exitSuccess
-                                                                                         : exitFailure;
+        return exportToStandardOutput(parsed, list, clock, messages, out) ? exitSuccess : exitFailure;
     }
-    return exportTo(parsed, listDOM, categories, parsed.output, clock, messages) ? exitSuccess : exitFailure;
+    return exportTo(parsed, list, parsed.output, clock, messages) ? exitSuccess : exitFailure;
 }
 
 } // namespace vexo::ExportCommand

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/TaskIdentity.h"
+
 #include <QString>
 #include <QStringList>
 #include <iosfwd>
@@ -24,10 +26,12 @@ inline constexpr int exitUsage = 2;
 // Reads the list as the program leaves it after Open List and the housekeeping ticks that
 // follow (stamps added, the shown DELETE tasks removed); failures go to messages with the
 // program's texts. False when the load or a board build failed. Without identities, tasks that
-// have none get none (the list is never written, and only some formats name tasks).
-enum class Identities { Assign, Skip };
+// have none get none (the list is never written, and only some formats name tasks); set aside,
+// they go into setAside instead of the list.
+using Identities = TaskIdentity::Handling;
 bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
-              MessageBoxService& messages, Identities identities = Identities::Assign);
+              MessageBoxService& messages, Identities identities = Identities::Assign,
+              TaskIdentity::SetAside* setAside = nullptr);
 
 // Whether the list read is freed before run() returns. A process that ends right after it
 // leaves it to the system, which takes the memory back at once instead of node by node (a

@@ -23,7 +23,8 @@ bool writeIcs(const xml::Document& exportDOM, const QString& targetPath, const E
 }
 
 bool writeIcal(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources) {
-    return exportIcal(exportDOM, sources.categories, targetPath, sources.clock, sources.messages);
+    return exportIcal(exportDOM, sources.categories, targetPath, sources.clock, sources.messages,
+                      sources.identities);
 }
 
 constexpr std::array<ExportFormat, exportFormatCount> formats{{

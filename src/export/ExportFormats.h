@@ -12,6 +12,9 @@ class CategoryTable;
 class Clock;
 class MessageBoxService;
 class TaskClasses;
+namespace TaskIdentity {
+class SetAside;
+}
 
 // What a writer reads besides the list, and where it shows its boxes.
 struct ExportSources {
@@ -19,6 +22,8 @@ struct ExportSources {
     const TaskClasses& classes;
     const Clock& clock;
     MessageBoxService& messages;
+    // The identifiers derived for tasks without one where the list file is never written.
+    const TaskIdentity::SetAside* identities = nullptr;
 };
 
 // One export format: the Export dialog's caption (the save dialog's too), the file extension,

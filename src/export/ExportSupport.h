@@ -18,6 +18,7 @@ namespace exportSupport {
 
 // The texts of one exported task: views into the document, valid during the call only.
 struct ExportedTask {
+    xml::NodeView task;
     // The task's position among all tasks of the list, hidden ones included (1 for the first).
     std::uint64_t number = 0;
     QByteArrayView taskClass;

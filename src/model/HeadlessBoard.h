@@ -11,8 +11,9 @@ class CategoryTable;
 // program's housekeeping removes at once.
 class HeadlessBoard : public BoardBuildTarget {
 public:
-    explicit HeadlessBoard(CategoryTable& categories, bool assignsIdentities = true)
-        : categories_(categories), assignsIdentities_(assignsIdentities) {}
+    explicit HeadlessBoard(CategoryTable& categories,
+                           TaskIdentity::Handling identities = TaskIdentity::Handling::Assign)
+        : categories_(categories), identities_(identities) {}
 
     void bindDocument(const xml::Document& listDOM) override;
     void clearBoard() override;
@@ -25,16 +26,19 @@ public:
     void setAsNotChanged() override {}
     void setHiddenTasksMet(bool) override {}
     void showNoTasks() override {}
-    bool assignsIdentities() const override { return assignsIdentities_; }
+    TaskIdentity::Handling identities() const override { return identities_; }
+    void keepSetAside(TaskIdentity::SetAside derived) override { setAside_ = std::move(derived); }
 
     bool deletedTaskShown() const { return deletedTaskShown_; }
+    TaskIdentity::SetAside takeSetAside() { return std::move(setAside_); }
 
 protected:
     CategoryTable& categories() const { return categories_; }
 
 private:
     CategoryTable& categories_;
-    bool assignsIdentities_;
+    TaskIdentity::Handling identities_;
+    TaskIdentity::SetAside setAside_;
     int entryCount_ = 0;
     bool deletedTaskShown_ = false;
 };

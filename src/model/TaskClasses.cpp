@@ -1,6 +1,9 @@
 #include "model/TaskClasses.h"
 
+#include "platform/ClassesFile.h"
+#include "platform/ColorContrast.h"
 #include "platform/Error.h"
+#include "platform/mdFiles.h"
 
 namespace vexo {
 
@@ -46,8 +49,21 @@ std::int32_t TaskClasses::color(int index) {
     return rows.at(index).color;
 }
 
-std::int32_t TaskClasses::captionColor(int) {
-    return white;
+std::int32_t TaskClasses::captionColor(int index) {
+    // White on the light class colours (B's yellow, D's green) reads at under 2 to 1: those
+    // take dark text and keep their colour.
+    return ColorContrast::readableText(white, color(index));
+}
+
+bool TaskClasses::readDescriptions(const QString& path) {
+    if (!mdFiles::fileExists(path)) {
+        return false;
+    }
+    const QStringList lines = readTextLines(path, count);
+    for (int i = 0; i < lines.size(); ++i) {
+        setDescription(i, lines.at(i));
+    }
+    return true;
 }
 
 } // namespace vexo

@@ -23,10 +23,14 @@ public:
 
     static QString caption(int index);
     static std::int32_t color(int index);
+    // White, or dark where white would not read on the class colour.
     static std::int32_t captionColor(int index);
 
     QString description(int index) const { return descriptions_.at(index); }
     void setDescription(int index, const QString& text) { descriptions_.at(index) = text; }
+    // The descriptions from a classes.dat file, one line each from A on; a shorter file replaces
+    // those it has, the others keep theirs. False when there is no such file.
+    bool readDescriptions(const QString& path);
 
 private:
     std::array<QString, count> descriptions_;

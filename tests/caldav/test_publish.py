@@ -50,9 +50,10 @@ class Workspace:
         with open(self.list, "wb") as out:
             out.write(list_xml(tasks))
 
-    def write_netrc(self, text):
-        with open(self.netrc, "w") as out:
+    def write_netrc(self, text, mode=0o600):
+        with open(os.open(self.netrc, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, mode), "w") as out:
             out.write(text)
+        os.chmod(self.netrc, mode)
 
     def list_bytes(self):
         with open(self.list, "rb") as listed:
@@ -170,6 +171,8 @@ class PublishTest(unittest.TestCase):
         self.expect_failure(url, "The server 127.0.0.1 refused the user name and password for it in ")
         self.work.write_netrc("machine elsewhere login x password y\n")
         self.expect_failure(url, "The server 127.0.0.1 asks for a user name and password; ")
+        self.work.write_netrc(f"default login {USER} password {PASSWORD}\n", mode=0o644)
+        self.expect_failure(url, "chmod 600")
         self.work.write_netrc(f"default login {USER} password {PASSWORD}\n")
 
         self.expect_failure(f"{self.server.url}{USER}/", "is not a calendar collection.")
@@ -198,26 +201,41 @@ class PublishTest(unittest.TestCase):
 
     def test_a_change_on_the_server_while_publishing_is_a_conflict(self):
         url = self.server.make_collection("tasks")
+        # The phone changes a task between the listing and its update, or its deletion.
+        for verb, tasks in [("PUT", [task("one, edited", "vexotodo-one"), task("two", "vexotodo-two")]),
+                            ("DELETE", [task("two", "vexotodo-two")])]:
+            with self.subTest(verb=verb):
+                self.work.write_list([task("one", "vexotodo-one"), task("two", "vexotodo-two")])
+                self.publish(url)
+                meddle = lambda: self.change_on_server(url, "vexotodo-one", f"ticked on the phone before {verb}")
+                with MeddlingProxy(self.server.port, verb, meddle) as proxy:
+                    self.work.write_list(tasks)
+                    self.expect_failure(url.replace(str(self.server.port), str(proxy.port)),
+                                        "vexotodo-one.ics was changed on the server while publishing")
+                self.assertEqual(str(todos_of(url)["vexotodo-one"][0]["SUMMARY"]), f"ticked on the phone before {verb}")
+
+    def test_a_collection_path_with_a_blank_and_an_encoded_at_sign(self):
+        self.server.make_collection("my tasks@home")
+        url = f"{self.server.url}{USER}/my tasks%40home/"
         self.work.write_list([task("one", "vexotodo-one"), task("two", "vexotodo-two")])
         self.publish(url, "2 new")
-        # The phone changes a task between the listing and the write.
-        with MeddlingProxy(self.server.port, lambda: self.change_on_server(url, "vexotodo-one")) as proxy:
-            self.work.write_list([task("one, edited", "vexotodo-one"), task("two", "vexotodo-two")])
-            self.expect_failure(url.replace(str(self.server.port), str(proxy.port)),
-                                "vexotodo-one.ics was changed on the server while publishing")
-        self.assertEqual(str(todos_of(url)["vexotodo-one"][0]["SUMMARY"]), "ticked on the phone")
+        self.assertEqual(self.server.object_files("my tasks@home"), ["vexotodo-one.ics", "vexotodo-two.ics"])
+        self.work.write_list([task("one, edited", "vexotodo-one")])
+        self.publish(url, "0 new, 1 changed, 0 unchanged, 1 deleted")
+        self.assertEqual(self.server.object_files("my tasks@home"), ["vexotodo-one.ics"])
 
-    def change_on_server(self, url, uid):
+    def change_on_server(self, url, uid, summary):
         todo = todos_of(url)[uid][1]
         todo.load()
-        todo.icalendar_instance.subcomponents[0]["SUMMARY"] = "ticked on the phone"
+        todo.icalendar_instance.subcomponents[0]["SUMMARY"] = summary
         todo.save()
 
 
 class MeddlingProxy:
-    """Passes requests on to the server, and runs meddle() once, before the first PUT."""
+    """Passes requests on to the server, and runs meddle() once, before the first request
+    with the given verb."""
 
-    def __init__(self, server_port, meddle):
+    def __init__(self, server_port, verb, meddle):
         proxy = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -226,7 +244,7 @@ class MeddlingProxy:
 
             def forward(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
-                if self.command == "PUT" and proxy.meddle:
+                if self.command == verb and proxy.meddle:
                     meddle, proxy.meddle = proxy.meddle, None
                     meddle()
                 upstream = http.client.HTTPConnection("127.0.0.1", server_port)

@@ -18,6 +18,10 @@ namespace {
 // The board build without a board: only its walk over the document matters here.
 class NoBoard : public BoardBuildTarget {
 public:
+    explicit NoBoard(TaskIdentity::Handling identities = TaskIdentity::Handling::Assign)
+        : identities_(identities) {}
+    TaskIdentity::Handling identities() const override { return identities_; }
+    void keepSetAside(TaskIdentity::SetAside derived) override { setAside = std::move(derived); }
     void bindDocument(const xml::Document&) override {}
     void clearBoard() override {}
     void showTitle(const xml::Node&) override {}
@@ -29,6 +33,11 @@ public:
     void setAsNotChanged() override {}
     void setHiddenTasksMet(bool) override {}
     void showNoTasks() override {}
+
+    TaskIdentity::SetAside setAside;
+
+private:
+    TaskIdentity::Handling identities_;
 };
 
 xml::Document loaded(const QByteArray& bytes) {
@@ -111,6 +120,48 @@ TEST(TaskIdentity, EmptyAndRepeatedIdentifiersAreReplacedSoNoTwoTasksShareOne) {
     EXPECT_EQ(QSet<QString>(identifiers.begin(), identifiers.end()).size(), 5);
     EXPECT_FALSE(identifiers.contains(QString()));
     EXPECT_EQ(identifiersOf(loaded(file).serialize()), identifiersOf(document.serialize()));
+}
+
+// A reader that never writes the list sets the derived identifiers aside: they are the very ones
+// the program writes into the list, also where identifiers repeat or look like the program's.
+TEST(TaskIdentity, IdentifiersSetAsideAreTheOnesGivenInTheList) {
+    const QByteArray derivedFirst =
+        identifierByText(loaded(listXml(taskXml({"A", "id0", "x"})))).value("x").toUtf8();
+    TaskSpec unstamped{"B", "id0", "no stamp", "0", ""};
+    const QByteArray tasks[] = {
+        taskXml({"A", "id0", "x"}),
+        taskXml(unstamped),
+        withIdentifier(taskXml({"A", "id0", "twin"}), "vexotodo-twin"),
+        withIdentifier(taskXml({"A", "id0", "twin"}), "vexotodo-twin"),
+        withIdentifier(taskXml({"A", "id0", "empty"}), ""),
+        withIdentifier(taskXml({"A", "id0", "own"}), derivedFirst),
+        withIdentifier(taskXml({"A", "id0", "upper"}), derivedFirst.toUpper()),
+        withIdentifier(taskXml({"A", "id0", "zero"}), "vexotodo-00000000-0000-0000-0000-000000000000"),
+        withIdentifier(taskXml({"A", "id0", "zero again"}), "vexotodo-00000000-0000-0000-0000-000000000000"),
+    };
+    const QByteArray file = listXml(tasks[0] + tasks[1] + tasks[2] + tasks[3] + tasks[4] + tasks[5] +
+                                    tasks[6] + tasks[7] + tasks[8]);
+    const xml::Document given = loaded(file);
+    xml::Document aside;
+    aside.loadXml(file);
+    NoBoard board(TaskIdentity::Handling::SetAside);
+    FixedClock clock;
+    walkBoardBuild(aside, clock, board);
+
+    int derived = 0;
+    xml::Node asideTask = tasksElement(aside).firstChild();
+    for (xml::Node task = tasksElement(given).firstChild(); task;
+         task = task.nextSibling(), asideTask = asideTask.nextSibling()) {
+        TaskIdentity::Text text{};
+        const QByteArrayView setAside = board.setAside.identifierOf(asideTask.view(), text);
+        derived += setAside.isEmpty() ? 0 : 1;
+        const QString kept = asideTask.attribute(TaskIdentity::attribute).value_or(QString());
+        EXPECT_EQ(setAside.isEmpty() ? kept : QString::fromLatin1(setAside),
+                  task.attribute(TaskIdentity::attribute).value_or(QString()))
+            << task.requireChild(tags::description).text().toStdString();
+    }
+    EXPECT_EQ(derived, 6);                           // x, no stamp, the second twin, empty, own, zero again
+    EXPECT_EQ(aside.serialize().count("UID=\""), 7); // the stored ones only
 }
 
 TEST(TaskIdentity, AnIdentifierStaysThroughSortFilterEditSaveAndReopen) {

@@ -516,6 +516,25 @@ TEST(XmlDocument, AnEncodingThatChangesTheLastOfManyTasksFallsBackToLatin1) {
               "#1");
 }
 
+// ISO 646 for Britain writes '#' as the pound sign: a change that only an attribute's value
+// shows is found, and the list is written in ISO-8859-1 instead.
+TEST(XmlDocument, AnEncodingThatChangesOnlyAnAttributeValueFallsBackToLatin1) {
+    test::TestContext t;
+    const QString path = t.path("list.xml");
+    const xml::Document document =
+        parse("<?xml version=\"1.0\" encoding=\"BS_4730\"?><VexoTaskList><TASKS><TASK UID=\"a\">"
+              "<Description>plain</Description></TASK></TASKS></VexoTaskList>");
+    const xml::Node task = document.requireChild("VexoTaskList").requireChild("TASKS").firstChild();
+    task.setAttribute("UID", "id#1");
+    document.save(path);
+    EXPECT_TRUE(readFile(path).startsWith("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>"))
+        << readFile(path).toStdString();
+    xml::Document reopened;
+    ASSERT_TRUE(reopened.load(path));
+    EXPECT_EQ(reopened.requireChild("VexoTaskList").requireChild("TASKS").firstChild().attribute("UID"),
+              "id#1");
+}
+
 TEST(XmlDocument, ChildrenTakeANewOrderAndAWrongOneChangesNothing) {
     const xml::Document document = parse("<r><a/>t<b/><!--c--><d/></r>");
     const xml::Node root = document.requireChild("r");

@@ -6,7 +6,9 @@
 #include "platform/XmlParser.h"
 #include "support/TestDoubles.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
 using namespace vexo;
 using vexo::test::writeFile;
@@ -64,12 +66,33 @@ QByteArray nestedNamespaces(int perElement, int depth) {
     return open + "<p0:x/>" + close;
 }
 
-QByteArray declaredAttributes(int count) {
+QByteArray declaredAttributes(int count, const QByteArray& defaultValue = "#IMPLIED") {
     QByteArray list = "<!DOCTYPE r [<!ATTLIST r";
     for (int i = 0; i < count; ++i) {
-        list += " a" + QByteArray::number(i) + " CDATA #IMPLIED";
+        list += " a" + QByteArray::number(i) + " CDATA " + defaultValue;
     }
     return list + ">]><r/>";
+}
+
+// An attribute declared with an enumeration of that many values.
+QByteArray declaredValues(int count, const QByteArray& type = "") {
+    QByteArray values;
+    for (int i = 0; i < count; ++i) {
+        values += (i == 0 ? "" : "|") + QByteArray("v") + QByteArray::number(i);
+    }
+    return "<!DOCTYPE r [<!ATTLIST r a " + type + "(" + values + ") #IMPLIED>]><r/>";
+}
+
+std::optional<QString> failureInPieces(const QByteArray& bytes, qsizetype pieceSize) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        xmlFreeDoc(xml::parseListFile(buffer, pieceSize));
+        return std::nullopt;
+    } catch (const xml::XmlError& error) {
+        return error.description();
+    }
 }
 
 QByteArray inUtf16(const QByteArray& utf8) {
@@ -108,6 +131,13 @@ TEST(XmlParser, HostileListsAreRefusedAtOnceAndClearly) {
         {"attribute declarations", declaredAttributes(1001), "More than 1000 attributes are declared"},
         {"namespace default", "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA \"u\">]><r/>",
          "declares a default value of xmlns:p;"},
+        {"attribute defaults", declaredAttributes(1000, "\"v\""), "declares a default value of a0;"},
+        {"fixed value", "<!DOCTYPE r [<!ATTLIST r a CDATA #FIXED \"v\">]><r/>",
+         "declares a default value of a;"},
+        {"enumeration", declaredValues(1001), "An attribute declares more than 1000 values"},
+        {"notations", declaredValues(1001, "NOTATION "), "An attribute declares more than 1000 values"},
+        {"enumeration over many pieces", declaredValues(50000),
+         "An attribute declares more than 1000 values (line 1, column 1)"},
     };
     expectFailures(cases);
 }
@@ -117,6 +147,57 @@ TEST(XmlParser, ElementsWithinTheLimitsLoad) {
     EXPECT_EQ(loadFailure(nestedNamespaces(500, 2)), std::nullopt);
     EXPECT_EQ(loadFailure(declaredAttributes(1000)), std::nullopt);
     EXPECT_EQ(loadFailure("<!DOCTYPE r SYSTEM \"r.dtd\"><r a=\"&lt;&#65;\">&amp;&#x42;</r>"), std::nullopt);
+}
+
+// The limits hold at every border between pieces: the parts of a start tag or a declaration
+// read so far are counted as they arrive, and count as the whole does.
+TEST(XmlParser, TheLimitsAreTheSameWhereverThePiecesEnd) {
+    QByteArray alternatives;
+    for (int i = 0; i < 1500; ++i) {
+        alternatives += "|e" + QByteArray::number(i);
+    }
+    // Bars in a content model, a comment, an instruction and a quoted literal are no values.
+    const QByteArray otherBars = "<!DOCTYPE r SYSTEM \"a|b\" [<!-- " + QByteArray(1500, '|') + " --><?pi " +
+                                 QByteArray(1500, '|') + "?><!ELEMENT r (#PCDATA" + alternatives +
+                                 ")*><!ATTLIST r t CDATA #IMPLIED>]><r/>";
+    const QByteArray values = declaredValues(1000);
+    const QByteArray attributes = elementWithAttributes(xml::maxAttributesPerElement);
+    for (const qsizetype pieceSize : {qsizetype{1}, qsizetype{7}, qsizetype{4096}, xml::defaultPieceSize}) {
+        SCOPED_TRACE(pieceSize);
+        EXPECT_EQ(failureInPieces(attributes, pieceSize), std::nullopt);
+        EXPECT_EQ(failureInPieces(values, pieceSize), std::nullopt);
+        EXPECT_EQ(failureInPieces(otherBars, pieceSize), std::nullopt);
+        const std::optional<QString> attributeFailure =
+            failureInPieces(elementWithAttributes(xml::maxAttributesPerElement + 1), pieceSize);
+        ASSERT_TRUE(attributeFailure.has_value());
+        EXPECT_TRUE(attributeFailure->startsWith("An element has more than 1000 attributes"));
+        const std::optional<QString> valueFailure = failureInPieces(declaredValues(1001), pieceSize);
+        ASSERT_TRUE(valueFailure.has_value());
+        EXPECT_TRUE(valueFailure->startsWith("An attribute declares more than 1000 values"));
+    }
+}
+
+// The program adds an identifier to a task that has none. On an element at the limit that
+// attribute would be one more than any load takes, and every later save would fail; a default
+// declared for it would count as well, so such declarations are refused on opening.
+TEST(XmlParser, AnElementAtTheLimitTakesNoNewAttributeAndTheListStillSaves) {
+    test::TestContext t;
+    const QString path = t.path("list.xml");
+    writeFile(path, elementWithAttributes(xml::maxAttributesPerElement));
+    xml::Document document;
+    ASSERT_TRUE(document.load(path)) << document.lastError().toStdString();
+    const xml::Node root = document.requireChild("VexoTaskList");
+    try {
+        root.setAttribute("UID", "x");
+        FAIL() << "a new attribute was added";
+    } catch (const xml::XmlError& error) {
+        EXPECT_EQ(error.description(), "The element VexoTaskList has 1000 attributes and cannot take UID.");
+    }
+    root.setAttribute("a7", "changed");
+    document.save(path);
+    xml::Document reopened;
+    ASSERT_TRUE(reopened.load(path)) << reopened.lastError().toStdString();
+    EXPECT_EQ(reopened.requireChild("VexoTaskList").attribute("a7"), "changed");
 }
 
 // A pasted description of more than 10 MB with line breaks (stored as "&lt;/BR&gt;") goes

@@ -2,8 +2,10 @@
 // before, and the document is the one a parse of the whole file at once gives.
 #include "export/ExportCommand.h"
 #include "platform/XmlDocument.h"
+#include "platform/XmlParser.h"
 #include "support/TestDoubles.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -273,4 +276,157 @@ TEST(ChunkedLoader, AListThatDoesNotFitInMemoryFailsClearlyAndStaysAsItWas) {
         << err.toStdString();
     EXPECT_EQ(test::readFile(path), list);
     EXPECT_FALSE(QFileInfo::exists(t.path("big.ics")));
+}
+
+namespace {
+
+// One character of each encoding that it cannot read, beside one that it can.
+struct BadSequence {
+    const char* encoding;
+    QByteArray good;
+    QByteArray bad;
+    const char* reason;
+};
+
+const BadSequence badSequences[] = {
+    {"windows-1252", "\xE9", "\x81", "input conversion failed"},
+    {"Shift_JIS", "\x82\xA0", "\x82\x20", "input conversion failed"},
+    {"EUC-JP", "\xA4\xA2", "\xA4\x20", "input conversion failed"},
+    {"EUC-KR", "\xB0\xA1", "\xB0\x20", "input conversion failed"},
+    {"Big5", "\xA4\x40", "\xA4\x20", "input conversion failed"},
+    {"GB18030", "\xB0\xA1", "\x81\x20", "input conversion failed"},
+    // Surrogate halves standing alone, high and low.
+    {"UTF-16", QByteArray("\xE9\x00", 2), QByteArray("\x00\xD8", 2), "input conversion failed"},
+    {"UTF-16", QByteArray("\xE9\x00", 2), QByteArray("\x00\xDC", 2), "Char 0xDC00 out of allowed range"},
+};
+
+bool isUtf16(const BadSequence& c) {
+    return QByteArray(c.encoding) == "UTF-16";
+}
+
+int unit(const BadSequence& c) {
+    return isUtf16(c) ? 2 : 1;
+}
+
+QByteArray encoded(const BadSequence& c, const QByteArray& ascii) {
+    if (!isUtf16(c)) {
+        return ascii;
+    }
+    const QString text = QString::fromLatin1(ascii);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+struct EncodedList {
+    QByteArray bytes;
+    qsizetype badOffset = -1;
+};
+
+// A list in the encoding, one task a line from line 3 on, each with a character of the
+// encoding; the task `badTask` holds the padding and then the bad sequence (none when -1).
+EncodedList encodedList(const BadSequence& c, int tasks, int badTask, int padding = 0) {
+    EncodedList list;
+    list.bytes = isUtf16(c) ? QByteArray("\xFF\xFE") : QByteArray();
+    list.bytes += encoded(c, "<?xml version=\"1.0\" encoding=\"" + QByteArray(c.encoding) +
+                                 "\"?>\n<VexoTaskList><Title>t</Title><CATEGORIES/><TASKS>\n");
+    for (int i = 0; i < tasks; ++i) {
+        list.bytes += encoded(c, "<TASK><Class>A</Class><CategoryID>id0</CategoryID><CDate>2008</CDate>"
+                                 "<Description>task " +
+                                     QByteArray::number(i) + " ") +
+                      c.good;
+        if (i == badTask) {
+            list.bytes += encoded(c, QByteArray(padding, 'x'));
+            list.badOffset = list.bytes.size();
+            list.bytes += c.bad;
+        }
+        list.bytes += encoded(c, " end</Description><isVisible>1</isVisible></TASK>\n");
+    }
+    list.bytes += encoded(c, "</TASKS></VexoTaskList>\n");
+    return list;
+}
+
+// The same list with the bad sequence moved so that it starts `before` bytes before the end of
+// the first whole piece: a sequence of two bytes one byte before the end is split between two
+// pieces, a lone surrogate there waits for the next piece to be known as alone.
+EncodedList badAtPieceBorder(const BadSequence& c, int before) {
+    const qsizetype border = 4 + xml::defaultPieceSize;
+    const EncodedList unpadded = encodedList(c, 1000, 100);
+    return encodedList(c, 1000, 100, static_cast<int>((border - before - unpadded.badOffset) / unit(c)));
+}
+
+std::optional<QString> failureInPieces(const QByteArray& bytes, qsizetype pieceSize) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        xmlFreeDoc(xml::parseListFile(buffer, pieceSize));
+        return std::nullopt;
+    } catch (const xml::XmlError& error) {
+        return error.description();
+    }
+}
+
+} // namespace
+
+// libxml2 stops at a byte that the file's encoding cannot read without marking the document
+// malformed: the tasks before it once opened as the whole list. Every piece's result counts,
+// wherever the byte falls: early, split between two pieces, at the border, in tiny pieces.
+TEST(ChunkedLoader, AByteTheEncodingCannotReadFailsTheLoadWithTheParsersReasonAndLine) {
+    test::TestContext t;
+    for (const BadSequence& c : badSequences) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + c.bad.toHex().toStdString());
+        struct Reading {
+            const char* where;
+            EncodedList list;
+            qsizetype pieceSize;
+            int badLine;
+        };
+        const Reading readings[] = {
+            {"in the first piece", encodedList(c, 1000, 14), xml::defaultPieceSize, 17},
+            {"at the end of a piece", badAtPieceBorder(c, unit(c)), xml::defaultPieceSize, 103},
+            {"just before the end of a piece", badAtPieceBorder(c, 2 * unit(c)), xml::defaultPieceSize, 103},
+            {"in pieces of 1 byte", encodedList(c, 3, 1), 1, 4},
+            {"in pieces of 2 bytes", encodedList(c, 3, 1), 2, 4},
+            {"in pieces of 3 bytes", encodedList(c, 3, 1), 3, 4},
+            {"in pieces of 7 bytes", encodedList(c, 3, 1), 7, 4},
+        };
+        for (const Reading& r : readings) {
+            SCOPED_TRACE(r.where);
+            const std::optional<QString> failure = failureInPieces(r.list.bytes, r.pieceSize);
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->startsWith(c.reason)) << failure->toStdString();
+            EXPECT_TRUE(failure->contains(QStringLiteral("(line %1, column ").arg(r.badLine)))
+                << failure->toStdString();
+        }
+
+        const QString path = test::writeFile(t.path("bad.xml"), readings[0].list.bytes);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(
+            ExportCommand::run({path, "--format", "text", "--output", t.path("out.txt")}, t.clock, out, err),
+            ExportCommand::exitFailure);
+        EXPECT_NE(err.str().find("XML-Read-Error: File " + path.toStdString() + " not found\n" + c.reason),
+                  std::string::npos)
+            << err.str();
+        EXPECT_FALSE(QFileInfo::exists(t.path("out.txt")));
+    }
+}
+
+// The same lists without the bad sequence read whole, in pieces of any size.
+TEST(ChunkedLoader, AListInEachEncodingReadsAsAWholeParseInPiecesOfAnySize) {
+    for (const BadSequence& c : badSequences) {
+        SCOPED_TRACE(c.encoding);
+        const QByteArray bytes = encodedList(c, 3, -1).bytes;
+        const ReferenceDoc whole(xml::parseListBytesAtOnce(bytes), &xmlFreeDoc);
+        EXPECT_EQ(describe(whole.get()).count("  1 TASK\n"), 3);
+        for (const qsizetype pieceSize :
+             {qsizetype{1}, qsizetype{2}, qsizetype{3}, qsizetype{5}, xml::defaultPieceSize}) {
+            SCOPED_TRACE(pieceSize);
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const ReferenceDoc inPieces(xml::parseListFile(buffer, pieceSize), &xmlFreeDoc);
+            EXPECT_EQ(serialized(inPieces.get()), serialized(whole.get()));
+            EXPECT_EQ(describe(inPieces.get()), describe(whole.get()));
+        }
+    }
 }

@@ -247,6 +247,8 @@ TEST_F(ExportCommandTest, BadArgumentsPrintTheUsageAndWriteNothing) {
         {list, "--format", "ics", "--output", "https://dav.example.org/tasks/"},
         {list, "--format", "ical", "--output", "https://alice:secret@dav.example.org/tasks/"},
         {list, "--format", "ical", "--output", "https://"},
+        {list, "--format", "ical", "--output", "https://dav.example.org/tasks/", "--timeout", "0"},
+        {list, "--format", "ical", "--output", "https://dav.example.org/tasks/", "--timeout", "soon"},
         {},
     };
     for (const QStringList& arguments : cases) {

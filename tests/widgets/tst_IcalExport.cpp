@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 #include <memory>
@@ -210,11 +211,91 @@ TEST_F(IcalExportTest, AStrictReaderTakesEveryFieldAsWritten) {
         } else {
             EXPECT_EQ(summary, "<b>&amp;</b>");
             EXPECT_EQ(textOf(todo, ICAL_CATEGORIES_PROPERTY), "Not available");
-            EXPECT_EQ(textOf(todo, ICAL_PRIORITY_PROPERTY), "5");
+            EXPECT_EQ(textOf(todo, ICAL_PRIORITY_PROPERTY), "9");
             EXPECT_EQ(textOf(todo, ICAL_CREATED_PROPERTY), "<none>"); // 2008111 names no single day
         }
     }
     EXPECT_EQ(done, 1);
+}
+
+// Task apps read 1-4 as high, 5 as medium, 6-9 as low; a done task's earlier class is not
+// known to the file, so it names none. An empty text leaves its properties out.
+TEST_F(IcalExportTest, PrioritiesReadAsTheClassesAndEmptyTextsAreLeftOut) {
+    const QByteArray file =
+        test::listXml(test::taskXml({"A", "id0", "a"}) + test::taskXml({"B", "id0", "b"}) +
+                      test::taskXml({"C", "id0", "c"}) + test::taskXml({"D", "id0", "d"}) +
+                      test::taskXml({"E", "id0", "e"}) + test::taskXml({"C", "id0", ""}));
+    const ParsedCalendar parsed = parse(exportList(file));
+    ASSERT_EQ(status, ExportCommand::exitSuccess) << errors;
+    EXPECT_EQ(parsed.complaints, QStringList{});
+    QStringList priorities;
+    for (icalcomponent* todo : parsed.todos) {
+        const QString summary = textOf(todo, ICAL_SUMMARY_PROPERTY);
+        priorities << summary + '=' + textOf(todo, ICAL_PRIORITY_PROPERTY);
+        if (summary == "<none>") {
+            EXPECT_EQ(textOf(todo, ICAL_DESCRIPTION_PROPERTY), "<none>");
+        }
+    }
+    priorities.sort();
+    EXPECT_EQ(priorities, QStringList({"<none>=5", "a=1", "b=5", "c=5", "d=9", "e=<none>"}));
+}
+
+// The local time zone for one test; the system reads TZ again at its next conversion.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone)
+        : saved_(qgetenv("TZ")), hadZone_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneScope() {
+        if (hadZone_) {
+            qputenv("TZ", saved_);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    Q_DISABLE_COPY_MOVE(TimeZoneScope)
+
+private:
+    QByteArray saved_;
+    bool hadZone_;
+};
+
+// Stamps are local times. Where the clocks go back, a time that occurs twice means its first
+// occurrence; where they go forward, a time that does not occur has the offset before the change.
+TEST_F(IcalExportTest, CreationStampsAreTheirLocalTimesInUtcAlsoOnTheDaysTheClocksChange) {
+    const TimeZoneScope berlin("Europe/Berlin");
+    const std::pair<const char*, const char*> cases[] = {
+        {"20080115120000_0001", "20080115T110000Z"},
+        {"20080715120000_0001", "20080715T100000Z"},
+        {"20080330013000_0001", "20080330T003000Z"},
+        {"20080330021349_0001", "20080330T011349Z"},
+        {"20080330031349_0001", "20080330T011349Z"},
+        {"20081026013000_0001", "20081025T233000Z"},
+        {"20081026023000_0001", "20081026T003000Z"},
+        {"20081026033000_0001", "20081026T023000Z"},
+        {"20080101003000_0001", "20071231T233000Z"},
+        {"20080715", "20080714T220000Z"},
+        {"20081026", "20081025T220000Z"},
+    };
+    QByteArray tasks;
+    for (const auto& [stamp, created] : cases) {
+        tasks += test::taskXml({"A", "id0", QString::fromLatin1(stamp), "1", QString::fromLatin1(stamp)});
+    }
+    const QByteArray bytes = exportList(test::listXml(tasks));
+    ASSERT_EQ(status, ExportCommand::exitSuccess) << errors;
+    const ParsedCalendar parsed = parse(bytes);
+    ASSERT_EQ(parsed.todos.size(), static_cast<qsizetype>(std::size(cases)));
+    QHash<QString, QString> createdBySummary;
+    for (icalcomponent* todo : parsed.todos) {
+        createdBySummary.insert(QString::fromUtf8(icalcomponent_get_summary(todo)),
+                                textOf(todo, ICAL_CREATED_PROPERTY));
+    }
+    for (const auto& [stamp, created] : cases) {
+        EXPECT_EQ(createdBySummary.value(QString::fromLatin1(stamp)), QString::fromLatin1(created)) << stamp;
+    }
 }
 
 TEST_F(IcalExportTest, TwoExportsOfAnUnchangedListAgreeOnEveryUid) {

@@ -2,9 +2,11 @@
 #include "board/vTodoEntry.h"
 #include "platform/Twips.h"
 #include "support/BoardFixtures.h"
+#include "support/DialogDriver.h"
 #include "support/TaskListFixture.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -318,15 +320,41 @@ TEST_F(MainWindowTest, MoreThanTwoHundredShownTasksGiveExactlyTwoHundredEntries)
         EXPECT_EQ(window.entry(k).getDescription(), QStringLiteral("Task %1").arg(k));
     }
     EXPECT_TRUE(enabled(window, "cmdAdd"));
+}
 
-    // Add Task appends the task but finds no room on the board.
-    test.messages.clear();
+// A full board tells of its limit when the list opens and at every Add Task, which then adds
+// nothing: a task without an entry could be neither seen nor reached. The rebuilds of Sort and
+// of the removal pass do not tell it again (the message service fails on a box not expected).
+TEST_F(MainWindowTest, AFullBoardTellsItsLimitOncePerListAndAddsNothing) {
+    const QString path = listFile(listXml(shownTasks(203)));
+    frmMain window(context);
+    window.show();
+    test.messages.expect(MessageAnswer::Ok);
+    window.loadListFile(path);
+    ASSERT_EQ(test.messages.shown().size(), 1u);
+    const QByteArray opened = window.listDOM()->serialize();
+
     test.messages.expect(MessageAnswer::Ok);
     QTest::mouseClick(control<QPushButton>(window, "cmdAdd"), Qt::LeftButton);
-    EXPECT_EQ(test.messages.shown().size(), 1u);
+    EXPECT_EQ(test.messages.texts(),
+              QStringList(2, "Error: Reached max. number of entries. Max number of entries is 200"));
+    EXPECT_EQ(window.listDOM()->serialize(), opened);
+    EXPECT_FALSE(window.listIsChanged());
     EXPECT_EQ(window.entryCount(), 200);
-    EXPECT_EQ(window.entry(200).getDescription(), "Task 200");
-    EXPECT_EQ(window.listDOM()->serialize().count("<TASK UID="), 204);
+
+    EXPECT_TRUE(whileModal(
+        "frmSort", [&] { QTest::mouseClick(control<QPushButton>(window, "cmdSort"), Qt::LeftButton); },
+        [](QWidget& dialog) { click(dialog, "cmdOK"); }));
+    QTest::mouseClick(window.entry(1).panel()->findChild<QLabel*>("lblClass"), Qt::LeftButton);
+    QTest::mouseClick(control<QWidget>(window, "classSelector(5)"), Qt::LeftButton);
+    window.onMainTimerTick();
+    EXPECT_EQ(test.messages.shown().size(), 2u);
+    EXPECT_EQ(window.entryCount(), 200);
+    EXPECT_EQ(window.listDOM()->serialize().count("<TASK UID="), 202);
+
+    test.messages.expect(MessageAnswer::Ok);
+    window.loadListFile(path);
+    EXPECT_EQ(test.messages.shown().size(), 3u);
 }
 
 TEST_F(MainWindowTest, TitleEditsGoIntoTheDocumentAndMarkAChange) {
