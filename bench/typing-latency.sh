@@ -69,8 +69,6 @@ for size in "${sizes[@]}"; do
     sleep 0.1
   done
   echo "$size tasks, $seconds s: $result; recovery copy holds the typed text: $copied"
-  kill -KILL "$app_pid"
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=''
+  x11_crash_app
   rm -rf "$recovery" "$list"
 done

@@ -73,9 +73,7 @@ for _ in $(seq 600); do
   sleep 0.5
 done
 grep -qsF "$typed" "$recovery"/*.recovery.xml || x11_fail "no recovery copy holds the typed text"
-kill -KILL "$app_pid"
-wait "$app_pid" 2>/dev/null || true
-app_pid=''
+x11_crash_app
 
 x11_launch "$exe"
 wait_until_idle
@@ -84,7 +82,5 @@ answer_box '^Restore$' Return
 show_loaded
 shown=$(first_task_text)
 [[ "$shown" == "$before"*"$typed" ]] || x11_fail "the first task shows '${shown: -60}' instead of the typed text"
-kill -KILL "$app_pid"
-wait "$app_pid" 2>/dev/null || true
-app_pid=''
+x11_crash_app
 echo "recovery-million: after a crash with $tasks tasks, Yes brought the typed text back"
