@@ -215,7 +215,7 @@ void frmMain::addTask() {
                      [&] { createTaskElement(*list_.document(), context_.clock); })) {
         return;
     }
-    const bool built = buildBoardFromDOM();
+    const bool built = rebuildBoard(); // the new task is shown, so the hidden ones stay as many
     board_->scrollToBottom();
     if (built) {
         board_->focusNewestEntry();
@@ -276,6 +276,11 @@ bool frmMain::showList(const QString& path) {
 bool frmMain::buildBoardFromDOM() {
     const TaskList::Hold hold(list_);
     return board_->build(list_.document());
+}
+
+bool frmMain::rebuildBoard() {
+    const TaskList::Hold hold(list_);
+    return board_->rebuild(list_.document());
 }
 
 void frmMain::showTitle(const xml::Node& titleElement) {
@@ -392,10 +397,17 @@ void frmMain::showFilter() {
         filterDialog_->setDOMObject(list_.document());
     }
     const bool changedVisibility = filterDialog_->showModal();
-    if (filterDialog_ && filterDialog_->isDiscarded()) {
-        filterDialog_.reset();
+    if (filterDialog_) {
+        if (const std::optional<std::size_t> hidden = filterDialog_->hiddenTasks()) {
+            board_->setHiddenTasks(hidden);
+        } else if (changedVisibility) {
+            board_->setHiddenTasks(std::nullopt); // it failed half way
+        }
+        if (filterDialog_->isDiscarded()) {
+            filterDialog_.reset();
+        }
     }
-    buildBoardFromDOM();
+    rebuildBoard();
     // A filter that hides every task shows none, so the build marks nothing itself.
     if (changedVisibility) {
         list_.markChanged();
@@ -414,7 +426,7 @@ void frmMain::showSort() {
     if (sortDialog_ && sortDialog_->isDiscarded()) {
         sortDialog_.reset();
     }
-    buildBoardFromDOM();
+    rebuildBoard();
     // Tasks sorted while all are hidden: the build shows none and marks nothing itself.
     if (movedTasks) {
         list_.markChanged();
@@ -506,13 +518,15 @@ void frmMain::onMainTimerTick() {
 
 void frmMain::removalPass() {
     const TaskList::Hold hold(list_);
-    if (list_.document()) {
-        Housekeeping::removeFirstDeletedTask(*list_.document());
+    bool removedHidden = false;
+    if (list_.document() && Housekeeping::removeFirstDeletedTask(*list_.document(), &removedHidden) &&
+        removedHidden) {
+        board_->hiddenTaskRemoved();
     }
     deletedTaskPending_ = false;
     // The board keeps its scroll position across the removal.
     const int position = board_->scrollBar()->value();
-    buildBoardFromDOM();
+    rebuildBoard();
     board_->restoreScrollValue(position);
 }
 

@@ -98,6 +98,8 @@ private:
 
     void applySizeRules();
     void addTask();
+    // The board build after the window's own change of the list: the board's part of it only.
+    bool rebuildBoard();
 
     // The board build's steps outside the board.
     void showTitle(const xml::Node& titleElement) override;
