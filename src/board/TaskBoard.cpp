@@ -8,6 +8,7 @@
 #include "categories/CategoryViews.h"
 #include "model/BoardLayout.h"
 #include "model/TaskClasses.h"
+#include "model/TaskList.h"
 #include "platform/BusyScope.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
@@ -32,9 +33,10 @@ const QString formatErrorPrefix = QStringLiteral("File-Format-Error: ");
 
 } // namespace
 
-TaskBoard::TaskBoard(QWidget& window, BoardHost& host, const Clock& clock, MessageBoxService& messages,
-                     CategoryTable& categories, const TaskClasses& classes)
-    : window_(window), host_(host), clock_(clock), messages_(messages), categories_(categories) {
+TaskBoard::TaskBoard(QWidget& window, BoardHost& host, TaskList& list, const Clock& clock,
+                     MessageBoxService& messages, const TaskClasses& classes)
+    : window_(window), host_(host), list_(list), clock_(clock), messages_(messages),
+      categories_(list.categories()) {
     createControls(window, classes);
     connect(vScroll_, &QScrollBar::valueChanged, this, &TaskBoard::onScroll);
     connect(picClassMenu_, &ClassSelectorPanel::classChosen, this, &TaskBoard::chooseClass);
@@ -296,7 +298,7 @@ void TaskBoard::discardEntries() {
 // The entries' reports
 
 void TaskBoard::listChanged() {
-    host_.listChanged();
+    list_.markChanged();
 }
 
 void TaskBoard::noteDeletedTaskAvailable() {
@@ -341,6 +343,33 @@ QTextEdit& TaskBoard::measuringBox() {
 // The board build
 
 bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
+    hiddenTasks_.reset();
+    return runBuild(listDOM, [&](const xml::Document& document) {
+        hiddenTasks_ = walkBoardBuild(document, clock_, *this);
+    });
+}
+
+bool TaskBoard::rebuild(const std::optional<xml::Document>& listDOM) {
+    if (!hiddenTasks_) {
+        return build(listDOM);
+    }
+    const std::size_t hiddenTasks = *hiddenTasks_;
+    // A failure leaves the count to the next full walk, which reports it again.
+    hiddenTasks_.reset();
+    return runBuild(listDOM, [&](const xml::Document& document) {
+        walkShownTasks(document, hiddenTasks, *this);
+        hiddenTasks_ = hiddenTasks;
+    });
+}
+
+void TaskBoard::hiddenTaskRemoved() {
+    if (hiddenTasks_ && *hiddenTasks_ > 0) {
+        --*hiddenTasks_;
+    }
+}
+
+bool TaskBoard::runBuild(const std::optional<xml::Document>& listDOM,
+                         const std::function<void(const xml::Document&)>& walk) {
     const BusyScope busy(busy_);
     // Taken before the window is disabled, which takes the focus away.
     focusedPosition_ = focusedEntryPosition();
@@ -352,7 +381,7 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
         if (!listDOM) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
-        walkBoardBuild(*listDOM, clock_, *this);
+        walk(*listDOM);
     });
     buildRunning_ = false;
     buildCategoryLooks_.clear();
