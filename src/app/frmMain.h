@@ -44,7 +44,6 @@ public:
     void viewClassSelector(vTodoEntry& objEntry) { board_->viewClassSelector(objEntry); }
     void activateControls(bool b);
     bool Form_KeyDown(int keyCode, int shift) override;
-    void listChanged() override;
     void noteDeletedTaskAvailable() override;
     void focusWindow() override;
 
