@@ -359,9 +359,9 @@ void frmMain::openListOrItsCopy(const QString& path) {
 }
 
 void frmMain::saveList() {
-    if (mdFiles::fileExists(list_.path())) {
-        // A failed write keeps the list marked as changed, and its recovery copy.
-        saveListFile(list_.path());
+    // A failed write keeps the list marked as changed, and its recovery copy. A list whose path
+    // now leads to another file asks where to save it.
+    if (mdFiles::fileExists(list_.path()) && !saveListFile(list_.path()).redirected) {
         return;
     }
     const FocusReturn focus(*this, *board_);
@@ -371,19 +371,41 @@ void frmMain::saveList() {
         return;
     }
     // Only a written file is read back; after a failed write the list stays as it is.
-    if (!saveListFile(chosen->fileName)) {
+    if (!saveListFile(chosen->fileName).ok) {
         return;
     }
     loadListFile(chosen->fileName);
     listFiles_.rememberFolder(*chosen);
 }
 
-bool frmMain::saveListFile(const QString& path) {
+FileResult frmMain::saveListFile(const QString& path) {
     const FileResult saved = list_.save(path);
-    if (!saved.ok) {
+    if (saved.merged) {
+        showMerged(*saved.merged);
+        if (saved.ok) {
+            // The board build writes what it shows back into each task: the list is as saved.
+            list_.markUnchanged();
+        }
+    }
+    if (saved.redirected) {
+        context_.messages.showWarning(
+            QStringLiteral("The list file %1 now leads to another file. The list was read from %2 and is not "
+                           "saved; choose where to save it.")
+                .arg(path, list_.file() ? list_.file()->target() : path));
+    } else if (!saved.ok) {
         context_.messages.showError(writeErrorPrefix + saved.errorText);
     }
-    return saved.ok;
+    return saved;
+}
+
+void frmMain::showMerged(const MergeReport& report) {
+    // The board keeps its scroll position across the rebuild.
+    const int position = board_->scrollBar()->value();
+    buildBoardFromDOM();
+    board_->restoreScrollValue(position);
+    if (report.broughtChanges()) {
+        context_.messages.showWarning(report.message(list_.path()));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -115,7 +115,9 @@ private:
     // Builds the board from the list just read or restored from path; a list that cannot be
     // shown no longer belongs to the file.
     bool showList(const QString& path);
-    bool saveListFile(const QString& path);
+    FileResult saveListFile(const QString& path);
+    // What another writer changed, merged into the list: the board shows it, the user is told.
+    void showMerged(const MergeReport& report);
 
     // The dialogs.
     void showFilter();

@@ -157,6 +157,9 @@ SaveOutcome ListFile::save(const xml::Document& list) {
         try {
             write(list);
             outcome.saved = true;
+            if (outcome.merged) {
+                outcome.merged->unsavedChangesKept = false; // written now
+            }
             return outcome;
         } catch (const ChangedBeforeRename&) {
             // Merged below.

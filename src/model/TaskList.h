@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/CategoryTable.h"
+#include "model/ListFile.h"
+#include "model/ListMerge.h"
 #include "platform/XmlDocument.h"
 
 #include <QObject>
@@ -14,6 +16,11 @@ namespace vexo {
 struct FileResult {
     bool ok = true;
     QString errorText;
+    // Of a save: what another writer had changed in the file, merged into the document before
+    // it was written (the document has changed then, also when the save failed later).
+    std::optional<MergeReport> merged;
+    // Of a save: the list's path now leads to another file; nothing was written.
+    bool redirected = false;
 };
 
 // The open task list: its document, the file it belongs to and whether it holds changes that
@@ -38,9 +45,13 @@ public:
     FileResult load(const QString& path);
     // A document that holds changes its file has not (a recovery copy) becomes the list of path.
     void restore(const QString& path, const xml::Document& document);
-    // Writes the document to the file, which the list then belongs to, without changes. A failed
-    // write leaves the list as it was, changes and file included.
+    // Writes the document to the file, which the list then belongs to, without changes. To the
+    // list's own file it is the merge-and-check save of ListFile: what another writer changed
+    // there since the list read or wrote it is merged in first. A failed write leaves the list
+    // as it was, changes and file included (and what was merged).
     FileResult save(const QString& path);
+    // The list's file as the list last read or wrote it; none while the list belongs to none.
+    const std::optional<ListFile>& file() const { return file_; }
     // No list is open any more.
     void close();
     // The document could not be shown as a list: it stays, but belongs to no file and holds
@@ -78,6 +89,7 @@ private:
 
     std::optional<xml::Document> document_;
     QString path_;
+    std::optional<ListFile> file_;
     bool changed_ = false;
     CategoryTable categories_;
     int holds_ = 0;

@@ -1,0 +1,139 @@
+// The window's list with other writers: a save merges what another program or a second window
+// changed in the file, and never writes through a link that leads elsewhere now.
+#include "app/frmMain.h"
+#include "board/vTodoEntry.h"
+#include "document/TaskListDocument.h"
+#include "platform/AtomicFile.h"
+#include "support/BoardFixtures.h"
+#include "support/TaskListFixture.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using namespace vexo;
+using namespace vexo::test;
+
+namespace {
+
+QStringList textsIn(const QString& path) {
+    const xml::Document list = parseXml(readFile(path));
+    QStringList texts;
+    for (xml::Node task = tasksElement(list).firstChild(); task; task = task.nextSibling()) {
+        texts << task.requireChild(tags::description).text();
+    }
+    return texts;
+}
+
+class OtherWritersTest : public ::testing::Test {
+protected:
+    OtherWritersTest() {
+        writeDefaultClassesDat(test);
+        TaskSpec one;
+        one.description = "one";
+        TaskSpec two;
+        two.description = "two";
+        writeFile(path, listXml(taskXml(one) + taskXml(two)));
+        // Saved once by the program, as lists are: every task has its identifier.
+        frmMain first(context);
+        first.loadListFile(path);
+        QTest::mouseClick(first.findChild<QPushButton*>("cmdSaveXML"), Qt::LeftButton);
+    }
+
+    static void click(frmMain& window, const char* name) {
+        QTest::mouseClick(window.findChild<QPushButton*>(name), Qt::LeftButton);
+    }
+    static void type(frmMain& window, int position, const QString& text) {
+        auto* subject = window.entry(position).panel()->findChild<QTextEdit*>("txtSubject");
+        subject->setFocus();
+        subject->selectAll();
+        QTest::keyClicks(subject, text);
+    }
+    static void addTask(frmMain& window, const QString& text) {
+        click(window, "cmdAdd");
+        type(window, window.entryCount(), text);
+    }
+    // Another program changes the text of a task, writing a new file over the list.
+    void editElsewhere(const QString& from, const QString& to) const {
+        writeFileAtomically(path, readFile(path).replace(from.toUtf8(), to.toUtf8()));
+    }
+
+    TestContext test;
+    AppContext context = test.context();
+    const QString path = test.path("list.xml");
+};
+
+TEST_F(OtherWritersTest, SaveMergesWhatAnotherProgramChangedAndSaysWhat) {
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    type(window, 2, "two here");
+    editElsewhere("<Description>one</Description>", "<Description>one there</Description>");
+    test.messages.expect(MessageAnswer::Ok);
+    click(window, "cmdSaveXML");
+    ASSERT_EQ(test.messages.shown().size(), 1u);
+    const MessageBoxRequest& box = test.messages.shown().front();
+    EXPECT_EQ(box.title, "Warning");
+    EXPECT_EQ(box.text, "The list file " + path +
+                            " was changed by another program. Its changes were merged into the open list; "
+                            "nothing of either side was lost:\n- tasks changed there: \"one there\"");
+    EXPECT_EQ(textsIn(path), QStringList({"one there", "two here"}));
+    EXPECT_EQ(window.entry(1).getDescription(), "one there");
+    EXPECT_EQ(window.entry(2).getDescription(), "two here");
+    EXPECT_FALSE(window.listIsChanged());
+}
+
+TEST_F(OtherWritersTest, TwoWindowsOnOneListSavingInTurnKeepBothChanges) {
+    frmMain first(context);
+    first.show();
+    first.loadListFile(path);
+    TestContext secondTest;
+    writeDefaultClassesDat(secondTest);
+    AppContext secondContext = secondTest.context();
+    frmMain second(secondContext);
+    second.show();
+    second.loadListFile(path);
+
+    addTask(first, "added in the first");
+    type(second, 1, "one in the second");
+    addTask(second, "added in the second");
+    click(first, "cmdSaveXML");
+    secondTest.messages.expect(MessageAnswer::Ok);
+    click(second, "cmdSaveXML");
+    EXPECT_EQ(secondTest.messages.shown().size(), 1u);
+    type(first, 2, "two in the first");
+    test.messages.expect(MessageAnswer::Ok);
+    click(first, "cmdSaveXML");
+    EXPECT_EQ(textsIn(path), QStringList({"one in the second", "two in the first", "added in the second",
+                                          "added in the first"}));
+    EXPECT_TRUE(test.messages.allAnswered());
+    EXPECT_EQ(first.entryCount(), 4);
+}
+
+TEST_F(OtherWritersTest, SaveThroughALinkThatLeadsElsewhereNowAsksWhereToSave) {
+    const QString link = test.path("link.xml");
+    const QString other = writeFile(test.path("other.xml"), "someone else's file");
+    ASSERT_TRUE(QFile::link(path, link));
+    frmMain window(context);
+    window.show();
+    window.loadListFile(link);
+    type(window, 1, "one here");
+    const QByteArray before = readFile(path);
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(other, link));
+    test.messages.expect(MessageAnswer::Ok);
+    test.fileDialog.expectCancel();
+    click(window, "cmdSaveXML");
+    ASSERT_EQ(test.messages.shown().size(), 1u);
+    EXPECT_EQ(test.messages.shown().front().text, "The list file " + link +
+                                                      " now leads to another file. The list was read from " +
+                                                      path + " and is not saved; choose where to save it.");
+    EXPECT_TRUE(test.fileDialog.allAnswered());
+    EXPECT_EQ(readFile(other), "someone else's file");
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_TRUE(window.listIsChanged());
+}
+
+} // namespace
