@@ -118,6 +118,10 @@ private:
     FileResult saveListFile(const QString& path);
     // What another writer changed, merged into the list: the board shows it, the user is told.
     void showMerged(const MergeReport& report);
+    // The list's file changed on disk: reload, merge or tell, once nothing works on the list.
+    void checkListFile();
+    // A rebuild that keeps the scroll position, the focused task and its caret.
+    void rebuildKeepingView();
 
     // The dialogs.
     void showFilter();

@@ -5,8 +5,10 @@
 #include "model/ListMerge.h"
 #include "platform/XmlDocument.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 namespace vexo {
@@ -23,6 +25,29 @@ struct FileResult {
     bool redirected = false;
 };
 
+// What the list found on disk (TaskList::checkDisk).
+struct DiskCheck {
+    enum class Outcome {
+        // Nothing to do: the file is as the list last read or wrote it, or what changed was
+        // told already.
+        Unchanged,
+        // The list had no unsaved changes and is the file's new version now.
+        Reloaded,
+        // The file's new version was merged into the list's unsaved changes (see report).
+        Merged,
+        // The file was deleted or moved away; the list stays, marked as changed.
+        Gone,
+        // The list's path leads to another file now.
+        Redirected,
+        // The file's new version is no readable list (see reason); the list stays, marked as
+        // changed, and the next save replaces it.
+        Unreadable,
+    };
+    Outcome outcome = Outcome::Unchanged;
+    std::optional<MergeReport> report;
+    QString reason;
+};
+
 // The open task list: its document, the file it belongs to and whether it holds changes that
 // file has not. It owns the list's category table, bound to the document whenever that is
 // replaced. The window, its board and dialogs, and the recovery copies all work on this one
@@ -30,7 +55,7 @@ struct FileResult {
 class TaskList : public QObject {
     Q_OBJECT
 public:
-    TaskList() = default;
+    TaskList();
     Q_DISABLE_COPY_MOVE(TaskList)
 
     // No document while no list is open.
@@ -57,6 +82,11 @@ public:
     // The document could not be shown as a list: it stays, but belongs to no file and holds
     // nothing to save, so that nothing writes it over one.
     void detachFromFile();
+    // Looks at the list's file (one file-status call when nothing changed) and takes in what
+    // another writer changed: reloads a list without unsaved changes, merges into one with
+    // them. Gone and redirected files are reported once.
+    DiskCheck checkDisk();
+
     // An edit of the document.
     void markChanged();
     // The document holds nothing its file has not, whatever was written into it since it was read.
@@ -83,9 +113,15 @@ Q_SIGNALS:
     // The list was written to path(); previousPath is the file it belonged to before, the same
     // one unless it was saved under a new name.
     void saved(const QString& previousPath);
+    // The list's file or its folder changed on disk (also by the list's own save): time for a
+    // checkDisk().
+    void fileTouched();
 
 private:
     void replace(std::optional<xml::Document> document, const QString& path, bool changed);
+    // Watches the list's file and the folders of its path and of the file it leads to: other
+    // programs replace a file by a rename, which the watch of the file alone does not outlive.
+    void watchFile();
 
     std::optional<xml::Document> document_;
     QString path_;
@@ -93,6 +129,12 @@ private:
     bool changed_ = false;
     CategoryTable categories_;
     int holds_ = 0;
+    QFileSystemWatcher watcher_;
+    // Events come in bursts (a write, then a rename): one look once they have settled.
+    QTimer settle_;
+    // What was told once and not again until the file is back.
+    bool goneTold_ = false;
+    bool redirectTold_ = false;
 };
 
 } // namespace vexo

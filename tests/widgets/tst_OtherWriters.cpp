@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -134,6 +135,65 @@ TEST_F(OtherWritersTest, SaveThroughALinkThatLeadsElsewhereNowAsksWhereToSave) {
     EXPECT_EQ(readFile(other), "someone else's file");
     EXPECT_EQ(readFile(path), before);
     EXPECT_TRUE(window.listIsChanged());
+}
+
+// With real notifications of the file system: the window sees another program's save.
+TEST_F(OtherWritersTest, AChangeElsewhereReloadsAListWithoutUnsavedChangesKeepingFocusAndCaret) {
+    frmMain window(context);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.loadListFile(path);
+    auto* subject = static_cast<QTextEdit*>(window.entry(2).subjectBox());
+    subject->setFocus();
+    QTextCursor cursor = subject->textCursor();
+    cursor.setPosition(2);
+    subject->setTextCursor(cursor);
+    editElsewhere("<Description>one</Description>", "<Description>one there</Description>");
+    QTRY_COMPARE(window.entry(1).getDescription(), "one there");
+    EXPECT_TRUE(test.messages.shown().empty());
+    EXPECT_FALSE(window.listIsChanged());
+    auto* focused = static_cast<QTextEdit*>(window.entry(2).subjectBox());
+    EXPECT_TRUE(focused->hasFocus());
+    EXPECT_EQ(focused->textCursor().position(), 2);
+}
+
+TEST_F(OtherWritersTest, AChangeElsewhereIsMergedIntoUnsavedChangesWithOneMessage) {
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    type(window, 2, "two here");
+    test.messages.expect(MessageAnswer::Ok);
+    editElsewhere("<Description>one</Description>", "<Description>one there</Description>");
+    QTRY_COMPARE(test.messages.shown().size(), 1u);
+    EXPECT_EQ(
+        test.messages.shown().front().text,
+        "The list file " + path +
+            " was changed by another program. Its changes were merged into the open list; nothing of either "
+            "side was lost:\n- tasks changed there: \"one there\"\n\nThe merged list is not saved yet.");
+    EXPECT_EQ(window.entry(1).getDescription(), "one there");
+    EXPECT_EQ(window.entry(2).getDescription(), "two here");
+    EXPECT_TRUE(window.listIsChanged());
+    // Its own save is no change made elsewhere.
+    click(window, "cmdSaveXML");
+    EXPECT_EQ(textsIn(path), QStringList({"one there", "two here"}));
+    EXPECT_EQ(window.list().checkDisk().outcome, DiskCheck::Outcome::Unchanged);
+    EXPECT_EQ(test.messages.shown().size(), 1u);
+}
+
+TEST_F(OtherWritersTest, AListFileDeletedElsewhereIsToldOnceAndTheListStays) {
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    test.messages.expect(MessageAnswer::Ok);
+    QFile::remove(path);
+    QTRY_COMPARE(test.messages.shown().size(), 1u);
+    EXPECT_EQ(
+        test.messages.shown().front().text,
+        "The list file " + path +
+            " was deleted or moved away by another program. The list stays open, marked as changed; Save "
+            "List asks where to save it.");
+    EXPECT_TRUE(window.listIsChanged());
+    EXPECT_EQ(window.entryCount(), 2);
 }
 
 } // namespace
