@@ -127,6 +127,8 @@ void frmMain::connectControls() {
         }
     });
     connect(&list_, &TaskList::fileTouched, this, &frmMain::checkListFile);
+    connect(&list_, &TaskList::replaced, this, [this] { instances_.showing(list_.path()); });
+    connect(&list_, &TaskList::saved, this, [this] { instances_.showing(list_.path()); });
     // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
@@ -350,6 +352,10 @@ void frmMain::openGivenList(const QString& path) {
 }
 
 void frmMain::openChosenList(const FileDialogResult& chosen) {
+    // A list another window shows comes to the front there instead of opening twice.
+    if (instances_.handOver(chosen.fileName)) {
+        return;
+    }
     discardRecoveryCopy();
     openListOrItsCopy(chosen.fileName);
     listFiles_.rememberFolder(chosen);

@@ -2,6 +2,7 @@
 
 #include "app/FilterHighlight.h"
 #include "app/ListFileChooser.h"
+#include "app/ListInstances.h"
 #include "app/RecoveryCopies.h"
 #include "board/BoardHost.h"
 #include "board/TaskBoard.h"
@@ -171,6 +172,7 @@ private:
     std::unique_ptr<frmFilter> filterDialog_;
     std::unique_ptr<frmSort> sortDialog_;
     RecoveryCopies recovery_;
+    ListInstances instances_{*this};
 };
 
 } // namespace vexo

@@ -1,5 +1,6 @@
 // The window's list with other writers: a save merges what another program or a second window
 // changed in the file, and never writes through a link that leads elsewhere now.
+#include "app/ListInstances.h"
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
 #include "document/TaskListDocument.h"
@@ -7,7 +8,9 @@
 #include "support/BoardFixtures.h"
 #include "support/TaskListFixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
@@ -26,6 +29,16 @@ QStringList textsIn(const QString& path) {
         texts << task.requireChild(tags::description).text();
     }
     return texts;
+}
+
+// The program on Qt's offscreen platform, with its settings and recovery copies in the test's
+// folder.
+QProcessEnvironment programEnvironmentIn(const QString& folder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", folder + "/config");
+    environment.insert("XDG_STATE_HOME", folder + "/state");
+    return environment;
 }
 
 class OtherWritersTest : public ::testing::Test {
@@ -60,6 +73,8 @@ protected:
     void editElsewhere(const QString& from, const QString& to) const {
         writeFileAtomically(path, readFile(path).replace(from.toUtf8(), to.toUtf8()));
     }
+
+    QProcessEnvironment programEnvironment() const { return programEnvironmentIn(test.dir()); }
 
     TestContext test;
     AppContext context = test.context();
@@ -194,6 +209,43 @@ TEST_F(OtherWritersTest, AListFileDeletedElsewhereIsToldOnceAndTheListStays) {
             "List asks where to save it.");
     EXPECT_TRUE(window.listIsChanged());
     EXPECT_EQ(window.entryCount(), 2);
+}
+
+TEST_F(OtherWritersTest, OpeningAListAnotherWindowShowsBringsThatWindowToTheFront) {
+    frmMain first(context);
+    first.show();
+    first.loadListFile(path);
+    TestContext secondTest;
+    writeDefaultClassesDat(secondTest);
+    AppContext secondContext = secondTest.context();
+    frmMain second(secondContext);
+    second.show();
+    second.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &second);
+    // The list by another spelling of its path: through a link.
+    const QString link = test.path("link.xml");
+    ASSERT_TRUE(QFile::link(path, link));
+    second.openGivenList(link);
+    QTRY_COMPARE(QApplication::activeWindow(), &first);
+    EXPECT_FALSE(second.listDOM());
+    EXPECT_EQ(first.entryCount(), 2);
+}
+
+TEST_F(OtherWritersTest, ASecondInstanceOnTheSameListRaisesTheFirstAndEnds) {
+    QProcess first;
+    first.setProcessEnvironment(programEnvironment());
+    first.start(VEXO_PROGRAM, {path});
+    ASSERT_TRUE(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(ListInstances::handOverToRunning(path), 20000);
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment());
+    second.start(VEXO_PROGRAM, {path});
+    EXPECT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
 }
 
 } // namespace
