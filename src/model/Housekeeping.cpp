@@ -25,7 +25,7 @@ std::optional<std::int32_t> tickFilterHighlight(bool& filterSignalPending, Filte
     return highlightColor;
 }
 
-bool removeFirstDeletedTask(const xml::Document& listDOM) {
+bool removeFirstDeletedTask(const xml::Document& listDOM, bool* removedHidden) {
     const xml::Node root = listDOM.selectSingleNode(tags::root);
     if (!root) {
         return false;
@@ -40,6 +40,10 @@ bool removeFirstDeletedTask(const xml::Document& listDOM) {
         }
         const xml::Node taskClass = task.selectSingleNode(tags::taskClass);
         if (taskClass && taskClass.text() == classLetters::deleted) {
+            if (removedHidden != nullptr) {
+                const xml::Node visible = task.selectSingleNode(tags::isVisible);
+                *removedHidden = !visible || visible.text() != QStringLiteral("1");
+            }
             tasks.removeChild(task);
             return true;
         }
