@@ -67,6 +67,20 @@ TEST(BuildStamp, ReplacesAnOlderStampInsteadOfExtendingIt) {
     EXPECT_EQ(readFile(stampPath(ctx)), stampFor("09.02.2008"));
 }
 
+// A start on the same day finds the stamp as it would write it and leaves the file untouched.
+TEST(BuildStamp, AStampOfTodayIsNotWrittenAgain) {
+    TestContext ctx;
+    mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
+    QFile stamp(stampPath(ctx));
+    ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+    const QDateTime past(QDate(2001, 1, 1), QTime(12, 0));
+    ASSERT_TRUE(stamp.setFileTime(past, QFileDevice::FileModificationTime));
+    stamp.close();
+    mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
+    EXPECT_EQ(QFileInfo(stampPath(ctx)).lastModified(), past);
+    EXPECT_EQ(readFile(stampPath(ctx)), stampFor("09.02.2008"));
+}
+
 TEST(BuildStamp, AFolderInThePlaceOfTheStampIsLeftAlone) {
     TestContext ctx;
     ASSERT_TRUE(QDir(ctx.dir()).mkdir(QStringLiteral("mdCompDateValue.h")));
