@@ -5,6 +5,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/XmlDocument.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -31,8 +32,12 @@ void writeStamp(const QString& path, const Clock& clock) {
             "namespace vexo::mdCompDateValue { inline constexpr char COMPILATION_DATE[] = \"%1\"; }")
             .arg(clock.shortDate(clock.currentDate()))};
     // Every start but the first of a day finds the same bytes: a rewrite, with its two flushes to
-    // the disk, would only delay the window.
+    // the disk, would only delay the window. The file takes the time of the start all the same.
     if (holdsLines(path, lines)) {
+        QFile file(path);
+        if (file.open(QIODevice::Append)) {
+            file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        }
         return;
     }
     Latin1LineWriter out(path);
