@@ -100,8 +100,8 @@ void frmMain::createControls() {
     header_ = std::make_unique<ListHeader>(*this, list_);
 
     BoardHost& host = *this;
-    board_ = std::make_unique<TaskBoard>(*this, host, context_.clock, context_.messages, list_.categories(),
-                                         context_.classes);
+    board_ =
+        std::make_unique<TaskBoard>(*this, host, list_, context_.clock, context_.messages, context_.classes);
 
     mainTimer_ = new QTimer(this);
     mainTimer_->setObjectName(QStringLiteral("mainTimer"));
@@ -220,10 +220,6 @@ void frmMain::addTask() {
     if (built) {
         board_->focusNewestEntry();
     }
-}
-
-void frmMain::listChanged() {
-    list_.markChanged();
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift) {
@@ -414,7 +410,7 @@ void frmMain::showFilter() {
     rebuildBoard();
     // A filter that hides every task shows none, so the build marks nothing itself.
     if (changedVisibility) {
-        listChanged();
+        list_.markChanged();
     }
 }
 
@@ -433,7 +429,7 @@ void frmMain::showSort() {
     rebuildBoard();
     // Tasks sorted while all are hidden: the build shows none and marks nothing itself.
     if (movedTasks) {
-        listChanged();
+        list_.markChanged();
     }
 }
 
@@ -441,7 +437,7 @@ void frmMain::showCategories() {
     const FocusReturn focus(*this, *board_);
     frmCatagory editor(list_.categories(), context_.messages, context_.colorChooser, this);
     if (editor.showModal()) {
-        listChanged();
+        list_.markChanged();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "categories/CategoryViews.h"
 #include "model/BoardLayout.h"
 #include "model/TaskClasses.h"
+#include "model/TaskList.h"
 #include "platform/BusyScope.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
@@ -32,9 +33,10 @@ const QString formatErrorPrefix = QStringLiteral("File-Format-Error: ");
 
 } // namespace
 
-TaskBoard::TaskBoard(QWidget& window, BoardHost& host, const Clock& clock, MessageBoxService& messages,
-                     CategoryTable& categories, const TaskClasses& classes)
-    : window_(window), host_(host), clock_(clock), messages_(messages), categories_(categories) {
+TaskBoard::TaskBoard(QWidget& window, BoardHost& host, TaskList& list, const Clock& clock,
+                     MessageBoxService& messages, const TaskClasses& classes)
+    : window_(window), host_(host), list_(list), clock_(clock), messages_(messages),
+      categories_(list.categories()) {
     createControls(window, classes);
     connect(vScroll_, &QScrollBar::valueChanged, this, &TaskBoard::onScroll);
     connect(picClassMenu_, &ClassSelectorPanel::classChosen, this, &TaskBoard::chooseClass);
@@ -296,7 +298,7 @@ void TaskBoard::discardEntries() {
 // The entries' reports
 
 void TaskBoard::listChanged() {
-    host_.listChanged();
+    list_.markChanged();
 }
 
 void TaskBoard::noteDeletedTaskAvailable() {

@@ -29,6 +29,7 @@ class Clock;
 class EntryRow;
 class MessageBoxService;
 class TaskClasses;
+class TaskList;
 class vTodoEntry;
 
 // The task board of the main window: the area con with the board panel ic, the scroll bar
@@ -42,8 +43,9 @@ public:
     static constexpr int maxEntries = BoardLayout::maxEntries;
     static constexpr int areaTop = 1080;
 
-    TaskBoard(QWidget& window, BoardHost& host, const Clock& clock, MessageBoxService& messages,
-              CategoryTable& categories, const TaskClasses& classes);
+    // The entries' edits go to the list; its category table is theirs.
+    TaskBoard(QWidget& window, BoardHost& host, TaskList& list, const Clock& clock,
+              MessageBoxService& messages, const TaskClasses& classes);
     ~TaskBoard() override;
     Q_DISABLE_COPY_MOVE(TaskBoard)
 
@@ -151,6 +153,7 @@ private:
 
     QWidget& window_;
     BoardHost& host_;
+    TaskList& list_;
     const Clock& clock_;
     MessageBoxService& messages_;
     CategoryTable& categories_;
