@@ -1,8 +1,10 @@
 #include "about/frmSplash.h"
 
 #include "about/generated/mdCompDateValue.h"
+#include "platform/ColorContrast.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Twips.h"
+#include "widgets/ClickArea.h"
 #include "widgets/Colors.h"
 #include "widgets/WidgetLook.h"
 
@@ -10,7 +12,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -55,8 +56,11 @@ bool closesBox(const QKeyEvent& event) {
 } // namespace
 
 frmSplash::frmSplash(const ProgramInfo& program, QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), program_(program) {
+    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint), program_(program), foreColor_(labelColor),
+      backColor_(designedBackColor) {
     setObjectName(QStringLiteral("frmSplash"));
+    // A frameless box has no title to be announced by.
+    setAccessibleName(QStringLiteral("About ") + applicationTitle);
     setFixedSize(toPixels(7380), toPixels(4185));
     setAutoFillBackground(true);
     setRoleColor(*this, QPalette::Window, designedBackColor);
@@ -74,7 +78,6 @@ void frmSplash::createControls() {
         control->setObjectName(QString::fromLatin1(name));
         control->setGeometry(geometry);
         control->setFont(font);
-        setRoleColor(*control, QPalette::WindowText, labelColor);
         return control;
     };
     auto textBox = [this](const char* name, QRect geometry) {
@@ -105,8 +108,14 @@ void frmSplash::createControls() {
     lblLicenseTo_ = label("lblLicenseTo", twipsRect(3900, 2760, 1155, 255), arial(8.25, false));
     lblLicenseTo_->setText(QStringLiteral("License"));
     txtLicense_ = textBox("txtLicense", twipsRect(3900, 3000, 3315, 1035));
-    closePic_ = pictureBox(new QWidget(this), "closePic", twipsRect(7080, 0, 315, 315), closeColor);
+    closePic_ = pictureBox(new ClickArea(this), "closePic", twipsRect(7080, 0, 315, 315), closeColor);
+    closePic_->setAccessibleName(QStringLiteral("Close"));
+    connect(closePic_, &ClickArea::clicked, this, &QWidget::close);
+    // The captions name the text boxes beneath them.
+    lblCopyright_->setBuddy(txtCopyright_);
+    lblLicenseTo_->setBuddy(txtLicense_);
     labels_ = {lblProductName_, lblVersion_, lblBuild_, lblURL_, lblCopyright_, lblLicenseTo_};
+    showLabelColor();
 }
 
 void frmSplash::load() {
@@ -135,13 +144,22 @@ void frmSplash::load() {
 }
 
 void frmSplash::setForeColor(std::int32_t color) {
-    for (QLabel* control : labels_) {
-        setRoleColor(*control, QPalette::WindowText, color);
-    }
+    foreColor_ = color;
+    showLabelColor();
 }
 
 void frmSplash::setBackColor(std::int32_t color) {
+    backColor_ = color;
     setRoleColor(*this, QPalette::Window, color);
+    showLabelColor();
+}
+
+void frmSplash::showLabelColor() {
+    // White on the box's lavender reads at about 2 to 1: the colours stay, the text turns dark.
+    const std::int32_t color = ColorContrast::readableText(foreColor_, backColor_);
+    for (QLabel* control : labels_) {
+        setRoleColor(*control, QPalette::WindowText, color);
+    }
 }
 
 void frmSplash::loadBackPic(const QString& relativeLink) {
@@ -176,13 +194,6 @@ bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && closesBox(*static_cast<QKeyEvent*>(event))) {
         close();
         return true;
-    }
-    if (watched == closePic_ && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && closePic_->rect().contains(mouse->position().toPoint())) {
-            close();
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@ class QPlainTextEdit;
 
 namespace vexo {
 
+class ClickArea;
 class ProgramInfo;
 
 // The About box: a frameless panel with the title, icon, version, build date, the maker and
@@ -41,6 +42,7 @@ private:
     void createControls();
     void load();
     void centreOnScreen();
+    void showLabelColor();
 
     const ProgramInfo& program_;
     QLabel* iconPic_ = nullptr;
@@ -52,8 +54,10 @@ private:
     QPlainTextEdit* txtCopyright_ = nullptr;
     QLabel* lblLicenseTo_ = nullptr;
     QPlainTextEdit* txtLicense_ = nullptr;
-    QWidget* closePic_ = nullptr;
+    ClickArea* closePic_ = nullptr;
     std::array<QLabel*, 6> labels_{};
+    std::int32_t foreColor_;
+    std::int32_t backColor_;
     QPixmap backPic_;
 };
 

@@ -33,6 +33,9 @@ ListHeader::ListHeader(QWidget& window, TaskList& list) : list_(list) {
     txtFilePath_ = makeLineBox(&window, QStringLiteral("txtFilePath"), QStringLiteral("Task List File Path"));
     txtFilePath_->setReadOnly(true);
     txtFilePath_->setGeometry(twipsRect(3420, 840, 6555, 255));
+    // Named by what they hold; a screen reader reads the text as their value.
+    txtListTitle_->setAccessibleName(QStringLiteral("Task list title"));
+    txtFilePath_->setAccessibleName(QStringLiteral("Task list file path"));
     QObject::connect(txtListTitle_, &QLineEdit::textChanged, txtListTitle_,
                      [this](const QString& text) { onTitleChanged(text); });
     // A closed list's title takes no more typing (and keeps no handle of its document).

@@ -100,8 +100,8 @@ void frmMain::createControls() {
     header_ = std::make_unique<ListHeader>(*this, list_);
 
     BoardHost& host = *this;
-    board_ = std::make_unique<TaskBoard>(*this, host, context_.clock, context_.messages, list_.categories(),
-                                         context_.classes);
+    board_ =
+        std::make_unique<TaskBoard>(*this, host, list_, context_.clock, context_.messages, context_.classes);
 
     mainTimer_ = new QTimer(this);
     mainTimer_->setObjectName(QStringLiteral("mainTimer"));
@@ -215,15 +215,11 @@ void frmMain::addTask() {
                      [&] { createTaskElement(*list_.document(), context_.clock); })) {
         return;
     }
-    const bool built = buildBoardFromDOM();
+    const bool built = rebuildBoard(); // the new task is shown, so the hidden ones stay as many
     board_->scrollToBottom();
     if (built) {
         board_->focusNewestEntry();
     }
-}
-
-void frmMain::listChanged() {
-    list_.markChanged();
 }
 
 bool frmMain::Form_KeyDown(int keyCode, int shift) {
@@ -280,6 +276,11 @@ bool frmMain::showList(const QString& path) {
 bool frmMain::buildBoardFromDOM() {
     const TaskList::Hold hold(list_);
     return board_->build(list_.document());
+}
+
+bool frmMain::rebuildBoard() {
+    const TaskList::Hold hold(list_);
+    return board_->rebuild(list_.document());
 }
 
 void frmMain::showTitle(const xml::Node& titleElement) {
@@ -396,13 +397,20 @@ void frmMain::showFilter() {
         filterDialog_->setDOMObject(list_.document());
     }
     const bool changedVisibility = filterDialog_->showModal();
-    if (filterDialog_ && filterDialog_->isDiscarded()) {
-        filterDialog_.reset();
+    if (filterDialog_) {
+        if (const std::optional<std::size_t> hidden = filterDialog_->hiddenTasks()) {
+            board_->setHiddenTasks(hidden);
+        } else if (changedVisibility) {
+            board_->setHiddenTasks(std::nullopt); // it failed half way
+        }
+        if (filterDialog_->isDiscarded()) {
+            filterDialog_.reset();
+        }
     }
-    buildBoardFromDOM();
+    rebuildBoard();
     // A filter that hides every task shows none, so the build marks nothing itself.
     if (changedVisibility) {
-        listChanged();
+        list_.markChanged();
     }
 }
 
@@ -418,10 +426,10 @@ void frmMain::showSort() {
     if (sortDialog_ && sortDialog_->isDiscarded()) {
         sortDialog_.reset();
     }
-    buildBoardFromDOM();
+    rebuildBoard();
     // Tasks sorted while all are hidden: the build shows none and marks nothing itself.
     if (movedTasks) {
-        listChanged();
+        list_.markChanged();
     }
 }
 
@@ -429,7 +437,7 @@ void frmMain::showCategories() {
     const FocusReturn focus(*this, *board_);
     frmCatagory editor(list_.categories(), context_.messages, context_.colorChooser, this);
     if (editor.showModal()) {
-        listChanged();
+        list_.markChanged();
     }
 }
 
@@ -510,13 +518,15 @@ void frmMain::onMainTimerTick() {
 
 void frmMain::removalPass() {
     const TaskList::Hold hold(list_);
-    if (list_.document()) {
-        Housekeeping::removeFirstDeletedTask(*list_.document());
+    bool removedHidden = false;
+    if (list_.document() && Housekeeping::removeFirstDeletedTask(*list_.document(), &removedHidden) &&
+        removedHidden) {
+        board_->hiddenTaskRemoved();
     }
     deletedTaskPending_ = false;
     // The board keeps its scroll position across the removal.
     const int position = board_->scrollBar()->value();
-    buildBoardFromDOM();
+    rebuildBoard();
     board_->restoreScrollValue(position);
 }
 

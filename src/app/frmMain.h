@@ -44,7 +44,6 @@ public:
     void viewClassSelector(vTodoEntry& objEntry) { board_->viewClassSelector(objEntry); }
     void activateControls(bool b);
     bool Form_KeyDown(int keyCode, int shift) override;
-    void listChanged() override;
     void noteDeletedTaskAvailable() override;
     void focusWindow() override;
 
@@ -56,8 +55,13 @@ public:
     bool buildBoardFromDOM();
     // One tick of mainTimer (the timer calls it every 100 ms; tests call it by hand).
     void onMainTimerTick();
-    // Writes the recovery copy of unsaved changes; recoveryTimer runs it about 2 s after a change.
-    void writeRecoveryCopy() { recovery_.write(); }
+    // Starts writing the recovery copy of unsaved changes, as recoveryTimer does about 2 s after
+    // a change; writeRecoveryCopy also waits until it is written.
+    void startRecoveryCopy() { recovery_.write(); }
+    void writeRecoveryCopy() {
+        recovery_.write();
+        recovery_.finishWriting();
+    }
     // At start-up with no list open: offers the newest recovery copy that a crash left behind.
     void offerRecoveryCopy();
 
@@ -99,6 +103,8 @@ private:
 
     void applySizeRules();
     void addTask();
+    // The board build after the window's own change of the list: the board's part of it only.
+    bool rebuildBoard();
 
     // The board build's steps outside the board.
     void showTitle(const xml::Node& titleElement) override;

@@ -9,7 +9,6 @@ namespace vexo {
 class BoardHost {
 public:
     virtual ~BoardHost() = default;
-    virtual void listChanged() = 0;
     virtual void noteDeletedTaskAvailable() = 0;
     // A key pressed in a subject box; true when the window acted on it (the key is consumed).
     virtual bool Form_KeyDown(int keyCode, int shift) = 0;

@@ -1,5 +1,6 @@
 #include "board/TaskBoard.h"
 
+#include "board/BoardAccessible.h"
 #include "board/BoardHost.h"
 #include "board/EntryRow.h"
 #include "board/Selectors.h"
@@ -7,6 +8,7 @@
 #include "categories/CategoryViews.h"
 #include "model/BoardLayout.h"
 #include "model/TaskClasses.h"
+#include "model/TaskList.h"
 #include "platform/BusyScope.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
@@ -31,9 +33,10 @@ const QString formatErrorPrefix = QStringLiteral("File-Format-Error: ");
 
 } // namespace
 
-TaskBoard::TaskBoard(QWidget& window, BoardHost& host, const Clock& clock, MessageBoxService& messages,
-                     CategoryTable& categories, const TaskClasses& classes)
-    : window_(window), host_(host), clock_(clock), messages_(messages), categories_(categories) {
+TaskBoard::TaskBoard(QWidget& window, BoardHost& host, TaskList& list, const Clock& clock,
+                     MessageBoxService& messages, const TaskClasses& classes)
+    : window_(window), host_(host), list_(list), clock_(clock), messages_(messages),
+      categories_(list.categories()) {
     createControls(window, classes);
     connect(vScroll_, &QScrollBar::valueChanged, this, &TaskBoard::onScroll);
     connect(picClassMenu_, &ClassSelectorPanel::classChosen, this, &TaskBoard::chooseClass);
@@ -51,7 +54,7 @@ TaskBoard::~TaskBoard() {
 }
 
 void TaskBoard::createControls(QWidget& window, const TaskClasses& classes) {
-    con_ = new QWidget(&window);
+    con_ = new BoardArea(*this, &window);
     con_->setObjectName(QStringLiteral("con"));
     ic_ = new QWidget(con_);
     ic_->setObjectName(QStringLiteral("ic"));
@@ -295,7 +298,7 @@ void TaskBoard::discardEntries() {
 // The entries' reports
 
 void TaskBoard::listChanged() {
-    host_.listChanged();
+    list_.markChanged();
 }
 
 void TaskBoard::noteDeletedTaskAvailable() {
@@ -340,6 +343,33 @@ QTextEdit& TaskBoard::measuringBox() {
 // The board build
 
 bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
+    hiddenTasks_.reset();
+    return runBuild(listDOM, [&](const xml::Document& document) {
+        hiddenTasks_ = walkBoardBuild(document, clock_, *this);
+    });
+}
+
+bool TaskBoard::rebuild(const std::optional<xml::Document>& listDOM) {
+    if (!hiddenTasks_) {
+        return build(listDOM);
+    }
+    const std::size_t hiddenTasks = *hiddenTasks_;
+    // A failure leaves the count to the next full walk, which reports it again.
+    hiddenTasks_.reset();
+    return runBuild(listDOM, [&](const xml::Document& document) {
+        walkShownTasks(document, hiddenTasks, *this);
+        hiddenTasks_ = hiddenTasks;
+    });
+}
+
+void TaskBoard::hiddenTaskRemoved() {
+    if (hiddenTasks_ && *hiddenTasks_ > 0) {
+        --*hiddenTasks_;
+    }
+}
+
+bool TaskBoard::runBuild(const std::optional<xml::Document>& listDOM,
+                         const std::function<void(const xml::Document&)>& walk) {
     const BusyScope busy(busy_);
     // Taken before the window is disabled, which takes the focus away.
     focusedPosition_ = focusedEntryPosition();
@@ -351,7 +381,7 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
         if (!listDOM) {
             throw xml::XmlError(QStringLiteral("No task list is open."));
         }
-        walkBoardBuild(*listDOM, clock_, *this);
+        walk(*listDOM);
     });
     buildRunning_ = false;
     buildCategoryLooks_.clear();
@@ -370,10 +400,18 @@ bool TaskBoard::build(const std::optional<xml::Document>& listDOM) {
         entry(std::min(focusedPosition_, entryCount())).setFocusA();
     }
     focusedPosition_ = 0;
+    con_->entriesReplaced();
     if (failure) {
         messages_.showError(formatErrorPrefix + *failure);
     }
     return !failure;
+}
+
+int TaskBoard::positionOf(const vTodoEntry& objEntry) const {
+    const auto at =
+        std::find_if(entries_.cbegin(), entries_.cend(),
+                     [&](const std::unique_ptr<vTodoEntry>& entry) { return entry.get() == &objEntry; });
+    return at == entries_.cend() ? 0 : static_cast<int>(at - entries_.cbegin()) + 1;
 }
 
 int TaskBoard::focusedEntryPosition() const {

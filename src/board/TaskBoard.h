@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +20,7 @@ class QWidget;
 
 namespace vexo {
 
+class BoardArea;
 class BoardHost;
 class CategorySelectorPanel;
 class CategoryTable;
@@ -27,6 +29,7 @@ class Clock;
 class EntryRow;
 class MessageBoxService;
 class TaskClasses;
+class TaskList;
 class vTodoEntry;
 
 // The task board of the main window: the area con with the board panel ic, the scroll bar
@@ -40,14 +43,23 @@ public:
     static constexpr int maxEntries = BoardLayout::maxEntries;
     static constexpr int areaTop = 1080;
 
-    TaskBoard(QWidget& window, BoardHost& host, const Clock& clock, MessageBoxService& messages,
-              CategoryTable& categories, const TaskClasses& classes);
+    // The entries' edits go to the list; its category table is theirs.
+    TaskBoard(QWidget& window, BoardHost& host, TaskList& list, const Clock& clock,
+              MessageBoxService& messages, const TaskClasses& classes);
     ~TaskBoard() override;
     Q_DISABLE_COPY_MOVE(TaskBoard)
 
     // Discards all entries and builds them anew from listDOM; false after a failure, which
     // it reports itself.
     bool build(const std::optional<xml::Document>& listDOM);
+    // The same after a change the program made itself to the list the last build walked whole
+    // (a sort, a filter, an added or a removed task): only the tasks up to the end of the board
+    // are read, not the whole list, unless the number of hidden tasks is not known.
+    bool rebuild(const std::optional<xml::Document>& listDOM);
+    // What such a change did to the number of hidden tasks: nothing means it is not known (a
+    // filter that failed half way), and the next rebuild walks the whole list.
+    void setHiddenTasks(std::optional<std::size_t> hiddenTasks) { hiddenTasks_ = hiddenTasks; }
+    void hiddenTaskRemoved();
     // A build, a load or a dialog inside one is running: the board must not be rebuilt.
     bool isBusy() const { return busy_ > 0; }
     // The next build is the first of a newly opened list: it tells of the entry limit again.
@@ -81,6 +93,10 @@ public:
     int entryCount() const { return static_cast<int>(entries_.size()); }
     // The entry in position k, 1 to entryCount.
     vTodoEntry& entry(int k) const { return *entries_.at(k - 1); }
+    // The position of the entry, 1 to entryCount, or 0 for one no longer on the board.
+    int positionOf(const vTodoEntry& objEntry) const;
+    // The board panel ic, which holds the rows.
+    QWidget* boardPanel() const { return ic_; }
     vTodoEntry* popupEntry() const { return popupEntry_; }
     // The board's geometry in twips.
     int areaHeight() const { return areaHeight_; }
@@ -89,6 +105,8 @@ public:
 
 private:
     void createControls(QWidget& window, const TaskClasses& classes);
+    bool runBuild(const std::optional<xml::Document>& listDOM,
+                  const std::function<void(const xml::Document&)>& walk);
     void layoutBoard();
     void orderTabs();
     // The position of the entry whose text has the window's focus, or 0.
@@ -135,11 +153,12 @@ private:
 
     QWidget& window_;
     BoardHost& host_;
+    TaskList& list_;
     const Clock& clock_;
     MessageBoxService& messages_;
     CategoryTable& categories_;
 
-    QWidget* con_ = nullptr;
+    BoardArea* con_ = nullptr;
     QWidget* ic_ = nullptr;
     QScrollBar* vScroll_ = nullptr;
     ClassSelectorPanel* picClassMenu_ = nullptr;
@@ -164,6 +183,8 @@ private:
     bool buildRunning_ = false;
     bool boardCleared_ = false;
     bool entryRefused_ = false;
+    // The hidden tasks of the list, as the last build counted them; none after a failure.
+    std::optional<std::size_t> hiddenTasks_;
     // The limit message was shown for the list open: rebuilds do not repeat it.
     bool limitShown_ = false;
     // The position of the entry whose text had the focus when the build cleared the board.

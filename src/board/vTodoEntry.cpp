@@ -9,6 +9,7 @@
 #include "model/CategoryTable.h"
 #include "model/ClassLabelRule.h"
 #include "model/TaskClasses.h"
+#include "model/TaskSpeech.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
 #include "widgets/Colors.h"
@@ -37,6 +38,7 @@ constexpr int classLeft = 0, classWidth = 525;
 constexpr int checkWidth = 465, checkHeight = 480;
 constexpr int subjectLeft = 480, subjectWidth = 7395;
 constexpr int categoryLeft = 7860, categoryWidth = 1320;
+static_assert(vTodoEntry::rowWidth == categoryLeft + categoryWidth);
 constexpr int designedHeight = 1035;
 constexpr std::int32_t subjectBackground = 0x00FFFFFF;
 constexpr std::int32_t categoryStartBackground = 0x00C0FFFF;
@@ -157,6 +159,7 @@ void vTodoEntry::attachRow(std::unique_ptr<EntryRow> row) {
     for (QObject* control : controls()) {
         control->installEventFilter(this);
     }
+    row_->entry = this;
     subjectChanged_ = connect(txtSubject_, &QTextEdit::textChanged, this, [this] {
         if (!settingText_) {
             onSubjectChanged();
@@ -173,6 +176,7 @@ std::unique_ptr<EntryRow> vTodoEntry::releaseRow() {
         control->removeEventFilter(this);
     }
     disconnect(subjectChanged_);
+    row_->entry = nullptr;
     lblClass_ = pbCheck_ = lblCategory_ = nullptr;
     txtSubject_ = nullptr;
     return std::move(row_);
@@ -185,11 +189,12 @@ void vTodoEntry::showStateOnRow() {
     // Always set, even when empty: a kept row must not offer the last build's undo steps.
     setSubjectText(subjectText_);
     subjectText_.clear();
-    row_->resize(toPixels(categoryLeft + categoryWidth), row_->height());
+    row_->resize(toPixels(rowWidth), row_->height());
     applyHeight();
     if (top_ >= 0) {
         row_->move(toPixels(left_), toPixels(top_));
     }
+    showSpokenName();
 }
 
 std::array<QObject*, 4> vTodoEntry::controls() const {
@@ -213,7 +218,7 @@ QWidget* vTodoEntry::subjectBox() {
 }
 
 void vTodoEntry::load() {
-    classText_ = QStringLiteral("A");
+    classText_ = classLetters::newTask;
     subjectText_.clear();
     categoryID_ = QStringLiteral("0");
     categoryLook_ = {lightSchemeText, categoryStartBackground, QStringLiteral("Not specified")};
@@ -248,6 +253,7 @@ EntryRow::EntryRow(QWidget* boardPanel) : QWidget(boardPanel) {
     txtSubject->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSubject->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtSubject->document()->setDocumentMargin(subjectMargin);
+    txtSubject->setAccessibleDescription(TaskSpeech::keys());
     placeTwips(txtSubject, subjectLeft, 0, subjectWidth, designedHeight);
 
     lblCategory = makeLabel(this, QStringLiteral("lblCategory"));
@@ -323,9 +329,10 @@ void vTodoEntry::setClass(const QString& s) {
         lblClass_->setText(s);
     }
     updateClassColors();
-    if (s == QStringLiteral("F")) {
+    if (s == classLetters::deleted) {
         host_.noteDeletedTaskAvailable();
     }
+    showSpokenName();
     writeTaskChild(tags::taskClass, s);
     host_.listChanged();
 }
@@ -335,7 +342,7 @@ QString vTodoEntry::getClass() const {
 }
 
 bool vTodoEntry::isSetAsDeleted() const {
-    return getClass() == QStringLiteral("F");
+    return getClass() == classLetters::deleted;
 }
 
 void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
@@ -343,6 +350,7 @@ void vTodoEntry::setCategoryFromTVNode(const QTreeWidgetItem& node) {
     categoryID_ = category.id;
     categoryLook_ = {category.foreground, category.background, category.caption};
     showCategoryLook();
+    showSpokenName();
     writeTaskChild(tags::categoryId, categoryID_);
     host_.listChanged();
 }
@@ -355,6 +363,7 @@ void vTodoEntry::setCategory(const QString& id, const CategoryLook& look) {
     categoryID_ = id;
     categoryLook_ = look;
     showCategoryLook();
+    showSpokenName();
     writeTaskChild(tags::categoryId, categoryID_);
     host_.listChanged();
 }
@@ -363,6 +372,16 @@ void vTodoEntry::showCategoryLook() {
     if (row_) {
         setWindowColors(*lblCategory_, categoryLook_.background, categoryLook_.foreground);
         lblCategory_->setText(categoryLook_.caption);
+    }
+}
+
+QString vTodoEntry::spokenName() const {
+    return TaskSpeech::name(getDescription(), classText_, categoryLook_.caption);
+}
+
+void vTodoEntry::showSpokenName() {
+    if (row_) {
+        txtSubject_->setAccessibleName(spokenName());
     }
 }
 
@@ -451,6 +470,7 @@ void vTodoEntry::onSubjectChanged() {
 
 void vTodoEntry::showSubjectChange() {
     linesValid_ = false;
+    showSpokenName();
     host_.resize_components();
     host_.listChanged();
 }

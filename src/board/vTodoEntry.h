@@ -62,6 +62,11 @@ public:
     int getTextBoxLines(const QTextEdit& txtBoxObj) const;
     void updateClassColors();
 
+    // The row's width on the board, in twips, whether or not it has widgets.
+    static constexpr int rowWidth = 9180;
+    // What assistive technology says of the task: text, class in words, category.
+    QString spokenName() const;
+
     // Shows the entry's state on a row (new or kept from the previous build), silently: the
     // list and the layout stay as they are.
     void attachRow(std::unique_ptr<EntryRow> row);
@@ -94,6 +99,8 @@ private:
     // The row's height and the list's mark after the box's text changed.
     void showSubjectChange();
     void writeTaskChild(const QString& name, const QString& text);
+    // The subject box carries the entry's spoken name, for the screen reader that follows the focus.
+    void showSpokenName();
 
     const CategoryTable& categories_;
     MessageBoxService& messages_;

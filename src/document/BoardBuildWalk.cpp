@@ -13,7 +13,8 @@ namespace {
 enum Field { CreationDate, Visible, Class, Category, Description };
 
 xml::ChildTextReader taskFields() {
-    return xml::ChildTextReader{"CDate", "isVisible", "Class", "CategoryID", "Description"};
+    return xml::ChildTextReader{tagNames::creationDate, tagNames::isVisible, tagNames::taskClass,
+                                tagNames::categoryId, tagNames::description};
 }
 
 QString textOf(xml::ChildTextReader& fields, Field field) {
@@ -50,19 +51,28 @@ void fillBoardEntry(const xml::Node& task, BoardBuildTarget& target) {
     fillEntry(task, fields, target);
 }
 
-void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target) {
+namespace {
+
+// The steps before the walk over the tasks; the TASKS element walked.
+xml::Node startBuild(const xml::Document& listDOM, BoardBuildTarget& target) {
     const xml::Node root = listDOM.requireChild(tags::root);
     const std::vector<xml::Node> tasksElements = root.selectNodes(tags::tasks);
     target.bindDocument(listDOM);
     target.clearBoard();
     target.showTitle(root.requireChild(tags::title));
-
-    int stampCounter = 0;
     if (tasksElements.empty()) {
         throw xml::XmlError(QStringLiteral("The element TASKS is missing."));
     }
-    const xml::Node tasks = tasksElements.front();
+    return tasksElements.front();
+}
+
+} // namespace
+
+std::size_t walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target) {
+    const xml::Node tasks = startBuild(listDOM, target);
+    int stampCounter = 0;
     xml::ChildTextReader fields = taskFields();
+    std::size_t hiddenTasks = 0;
     bool hiddenMet = false;
     bool boardFull = false;
     const TaskIdentity::Handling handling = target.identities();
@@ -86,6 +96,7 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
         }
         if (fields.requireText(Visible) != "1") {
             hiddenMet = true;
+            ++hiddenTasks;
         } else if (!boardFull) {
             boardFull = !target.addEntry();
             if (!boardFull) {
@@ -99,6 +110,32 @@ void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuild
     }
     if (handling == TaskIdentity::Handling::SetAside) {
         target.keepSetAside(identities.takeSetAside());
+    }
+    return hiddenTasks;
+}
+
+void walkShownTasks(const xml::Document& listDOM, std::size_t hiddenTasks, BoardBuildTarget& target) {
+    const xml::Node tasks = startBuild(listDOM, target);
+    xml::ChildTextReader fields = taskFields();
+    bool hiddenMet = false;
+    for (xml::NodeView task = tasks.view().firstChild(); task; task = task.nextSibling()) {
+        if (!task.isElement()) {
+            throw xml::XmlError(QStringLiteral("TASKS holds a node that is not a task element."));
+        }
+        fields.read(task);
+        if (fields.requireText(Visible) != "1") {
+            hiddenMet = true;
+        } else if (!target.addEntry()) {
+            // The full walk would show nothing more, only meet the hidden tasks beyond.
+            target.setHiddenTasksMet(hiddenTasks > 0);
+            return;
+        } else {
+            fillEntry(listDOM.handle(task), fields, target);
+        }
+        target.setHiddenTasksMet(hiddenMet);
+    }
+    if (!tasks.hasChildNodes()) {
+        target.showNoTasks();
     }
 }
 

@@ -43,7 +43,15 @@ public:
 // counts hidden tasks and fills one entry per shown task, in document order. Once the board is
 // full the further shown tasks get no entry (the board reports the limit once). A malformed
 // document throws (xml::XmlError, std::exception) with what was done so far left in place.
-void walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target);
+// Returns the number of hidden tasks.
+std::size_t walkBoardBuild(const xml::Document& listDOM, const Clock& clock, BoardBuildTarget& target);
+
+// The same build after a change the program made to a list whose last build walked it whole
+// (a sort, a filter, an added or a removed task): every task is an element with isVisible and
+// CDate and has its identifier, so only the tasks up to the first one the board has no entry
+// for are read; hiddenTasks, the number of hidden tasks in the whole list, sets the Filter
+// button as the full walk would. Throws as the full walk does for the tasks it reads.
+void walkShownTasks(const xml::Document& listDOM, std::size_t hiddenTasks, BoardBuildTarget& target);
 
 // The fill of the entry just added for a shown task, as the walk does it: a missing Class,
 // CategoryID or Description throws.

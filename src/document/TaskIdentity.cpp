@@ -1,5 +1,7 @@
 #include "document/TaskIdentity.h"
 
+#include "document/TaskListDocument.h"
+
 #include <QHashFunctions>
 #include <QUuid>
 #include <algorithm>
@@ -242,6 +244,22 @@ void Assigner::growTable() {
             slot = (slot + 1) & mask;
         }
         uuids_[slot] = key;
+    }
+}
+
+void assignMissing(const xml::Document& list) {
+    const xml::Node tasks = tasksElement(list);
+    xml::ChildTextReader fields{"CDate", "Description"};
+    Assigner identities;
+    int number = 0;
+    for (xml::NodeView task = tasks.view().firstChild(); task; task = task.nextSibling()) {
+        if (!task.isElement()) {
+            continue;
+        }
+        fields.read(task);
+        ++number;
+        identities.assign(list.handle(task), number, fields.has(0) ? fields.requireText(0) : QByteArrayView(),
+                          fields.has(1) ? fields.requireText(1) : QByteArrayView());
     }
 }
 

@@ -109,6 +109,11 @@ private:
     SetAside setAside_;
 };
 
+// Gives every task of the list the identifier it lacks, as the board build's walk does, for
+// readers of a list that build no board; nodes under TASKS that are no elements are passed
+// over. A list without TASKS throws XmlError.
+void assignMissing(const xml::Document& list);
+
 } // namespace TaskIdentity
 
 } // namespace vexo

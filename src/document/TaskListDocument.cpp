@@ -48,7 +48,7 @@ xml::Document createListFile(const QString& path, MessageBoxService& messages) {
                                                  QStringLiteral("version=\"1.0\" encoding=\"iso-8859-1\"")),
             document.firstChild());
         xml::Node root = document.appendChild(document.createElement(tags::root));
-        root.setAttribute(QStringLiteral("Version"), QStringLiteral("V1.1"));
+        root.setAttribute(tags::version, QStringLiteral("V1.1"));
         appendElement(document, root, tags::title, QStringLiteral("New Task List"));
         appendElement(document, root, tags::categories);
         appendElement(document, root, tags::tasks);
@@ -64,7 +64,7 @@ xml::Node tasksElement(const xml::Document& listDOM) {
 void createTaskElement(const xml::Document& listDOM, const Clock& clock) {
     xml::Node task = tasksElement(listDOM).appendChild(listDOM.createElement(tags::task));
     task.setAttribute(TaskIdentity::attribute, TaskIdentity::newIdentifier());
-    appendElement(listDOM, task, tags::taskClass, QStringLiteral("A"));
+    appendElement(listDOM, task, tags::taskClass, classLetters::newTask);
     appendElement(listDOM, task, tags::categoryId, QStringLiteral("id0"));
     appendElement(listDOM, task, tags::creationDate, newTaskStamp(clock.currentDate()));
     appendElement(listDOM, task, tags::description);

@@ -88,7 +88,7 @@ QByteArrayView priorityOf(QByteArrayView taskClass) {
     if (taskClass == "A") {
         return "1";
     }
-    if (taskClass == "B" || taskClass == "E") {
+    if (taskClass == "B" || taskClass == classLetters::doneByte) {
         return "3";
     }
     if (taskClass == "C" || taskClass == "D") {
@@ -100,7 +100,8 @@ QByteArrayView priorityOf(QByteArrayView taskClass) {
 void forEachVisibleTask(const xml::Node& root, CreationDate creationDate,
                         const std::function<void(const ExportedTask&)>& write) {
     enum Field { Visible, Class, Category, Stamp, Description };
-    xml::ChildTextReader fields{"isVisible", "Class", "CategoryID", "CDate", "Description"};
+    xml::ChildTextReader fields{tagNames::isVisible, tagNames::taskClass, tagNames::categoryId,
+                                tagNames::creationDate, tagNames::description};
     ExportedTask exported;
     // Views, not handles: a handle per task would update the document's share count twice.
     for (xml::NodeView task = root.requireChild(tags::tasks).view().firstChild(); task;

@@ -89,7 +89,7 @@ void writeRow(Latin1LineWriter& out, const ColorDigits& classColor, QByteArrayVi
     out.appendLatin1("\"> \r\n"
                      "      <div align=\"center\"><font face=\"Arial, Helvetica, sans-serif\"><b><font "
                      "color=\"#FFFFFF\">");
-    if (classText == "E") {
+    if (classText == classLetters::doneByte) {
         out.appendLatin1("&radic;");
     } else {
         appendShownAsTyped(out, classText, LineBreakMarkers::Escape);

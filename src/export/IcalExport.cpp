@@ -330,6 +330,19 @@ int CreationTimes::offsetAtLocal(qint64 local) {
     return QDateTime::fromSecsSinceEpoch(local - guess).offsetFromUtc();
 }
 
+QByteArrayView priorityOf(QByteArrayView taskClass) {
+    if (taskClass == "A") {
+        return "1";
+    }
+    if (taskClass == "B" || taskClass == "C") {
+        return "5";
+    }
+    if (taskClass == "D") {
+        return "9";
+    }
+    return {};
+}
+
 std::optional<QDateTime> creationTime(QByteArrayView stamp) {
     const std::optional<StampMoment> moment = stampMoment(stamp);
     if (!moment) {
@@ -374,8 +387,10 @@ public:
         if (task.categoryId != noCategory_) {
             appendText(out, "CATEGORIES", looks_.look(task.categoryId).captionUtf8);
         }
-        appendLine(out, "PRIORITY", exportSupport::priorityOf(task.taskClass));
-        if (task.taskClass == "E") {
+        if (const QByteArrayView priority = priorityOf(task.taskClass); !priority.isEmpty()) {
+            appendLine(out, "PRIORITY", priority);
+        }
+        if (task.taskClass == classLetters::doneByte) {
             appendLine(out, "STATUS", "COMPLETED");
             appendLine(out, "PERCENT-COMPLETE", "100");
         } else {
@@ -388,6 +403,10 @@ private:
     template <typename Out> void appendText(Out& out, QByteArrayView name, QByteArrayView text) {
         escaped_.clear(); // keeps the buffer of the previous value
         appendEscaped(escaped_, text);
+        // Readers drop an empty text property, and complain.
+        if (escaped_.empty()) {
+            return;
+        }
         appendLine(out, name, QByteArrayView(escaped_.data(), static_cast<qsizetype>(escaped_.size())));
     }
 

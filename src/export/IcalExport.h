@@ -40,6 +40,11 @@ void appendEscapedText(QByteArray& out, QByteArrayView utf8);
 // 11 January or 1 November).
 std::optional<QDateTime> creationTime(QByteArrayView stamp);
 
+// The PRIORITY of an open class as task apps show RFC 5545's scale: A 1 (high), B and C 5
+// (medium), D 9 (low); empty for a done task, whose class before is not known here, and for any
+// other letter.
+QByteArrayView priorityOf(QByteArrayView taskClass);
+
 // The creation stamps of one export in UTC (yyyyMMddTHHmmssZ). The system's time zone is asked
 // once per day met, not once per task: a list of a million tasks has a few thousand days.
 class CreationTimes {

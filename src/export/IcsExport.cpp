@@ -112,7 +112,7 @@ bool exportICS(const xml::Document& exportDOM, const CategoryTable& categories, 
             out.appendLatin1(exportSupport::priorityOf(taskClass));
             out.endLine();
             out.appendLatin1("STATUS\r\n :");
-            out.appendLatin1(taskClass == "E" ? "COMPLETED" : "NEEDS-ACTION");
+            out.appendLatin1(taskClass == classLetters::doneByte ? "COMPLETED" : "NEEDS-ACTION");
             out.endLine();
             out.appendLatin1("CLASS\r\n :PRIVATE");
             out.endLine();

@@ -18,7 +18,7 @@ bool exportText(const xml::Document& exportDOM, const CategoryTable& categories,
             const QByteArray& caption = looks.look(task.categoryId).captionUtf8;
 
             out.appendLatin1("[");
-            out.appendUtf8(taskClass == "E" ? QByteArrayView("X") : taskClass);
+            out.appendUtf8(taskClass == classLetters::doneByte ? QByteArrayView("X") : taskClass);
             out.appendLatin1("] ");
             out.appendUtf8(caption);
             out.endLine();

@@ -35,20 +35,26 @@ bool isShown(xml::ChildTextReader& fields, const std::array<bool, classCount>& c
 } // namespace
 
 bool apply(const xml::Document& document, const std::array<bool, classCount>& classChecked,
-           const QHash<QString, bool>& categorySelected) {
+           const QHash<QString, bool>& categorySelected, std::size_t* hiddenTasks) {
     bool changed = false;
-    xml::ChildTextReader fields{"Class", "CategoryID", "isVisible"};
+    std::size_t hidden = 0;
+    xml::ChildTextReader fields{tagNames::taskClass, tagNames::categoryId, tagNames::isVisible};
     // Through views: only a value that changes needs a handle.
     for (xml::NodeView task = tasksElement(document).view().firstChild(); task; task = task.nextSibling()) {
         if (!task.isElement()) {
             continue;
         }
         fields.read(task);
-        const QByteArrayView visible = isShown(fields, classChecked, categorySelected) ? "1" : "0";
+        const bool shown = isShown(fields, classChecked, categorySelected);
+        hidden += shown ? 0 : 1;
+        const QByteArrayView visible = shown ? "1" : "0";
         if (fields.requireText(Visible) != visible) {
             document.handle(fields.child(Visible)).setText(QString::fromLatin1(visible));
             changed = true;
         }
+    }
+    if (hiddenTasks != nullptr) {
+        *hiddenTasks = hidden;
     }
     return changed;
 }

@@ -70,6 +70,7 @@ void frmFilter::buildLayout() {
     addLabel(this, QStringLiteral("Label1"), QStringLiteral("Visible Task Categories"), 300, 300, 3495);
     lstCategories_ = new QListWidget(this);
     lstCategories_->setObjectName(QStringLiteral("lstCategories"));
+    lstCategories_->setAccessibleName(QStringLiteral("Categories"));
     lstCategories_->setSelectionMode(QAbstractItemView::MultiSelection);
     QFont listFont(QStringLiteral("MS Sans Serif"));
     listFont.setPointSizeF(9.75);
@@ -106,6 +107,7 @@ void frmFilter::setDOMObject(const std::optional<xml::Document>& document) {
 
 bool frmFilter::showModal() {
     changedVisibility_ = false;
+    hiddenTasks_.reset();
     refillCategories();
     if (!loaded_) {
         onLoad();
@@ -175,7 +177,9 @@ void frmFilter::cmdApply_Click() {
         for (int i = 0; i < VisibilityFilter::classCount; ++i) {
             classChecked[i] = chkClass_[i]->isChecked();
         }
-        changedVisibility_ = VisibilityFilter::apply(*document_, classChecked, selectionMap());
+        std::size_t hidden = 0;
+        changedVisibility_ = VisibilityFilter::apply(*document_, classChecked, selectionMap(), &hidden);
+        hiddenTasks_ = hidden;
     });
     if (applied) {
         accept();

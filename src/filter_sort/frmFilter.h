@@ -29,6 +29,8 @@ public:
     // True once the dialog asks to be discarded (close box, failed OK); the owner then
     // deletes it and the next opening creates a new one.
     bool isDiscarded() const { return discarded_; }
+    // After showModal: how many tasks the filter left hidden, when it was applied to the end.
+    std::optional<std::size_t> hiddenTasks() const { return hiddenTasks_; }
 
     // Shows the dialog modally, owned by the main window, and returns when it has closed:
     // true when its OK changed any task's visibility.
@@ -55,6 +57,7 @@ private:
     bool loaded_ = false;
     bool discarded_ = false;
     bool changedVisibility_ = false;
+    std::optional<std::size_t> hiddenTasks_;
 };
 
 } // namespace vexo

@@ -24,7 +24,8 @@ constexpr qsizetype textKeyBytes = 4 * textKeyLength;
 // The children a key is built from, read in one walk over each task's children; a key code
 // is the index of its child here.
 xml::ChildTextReader keyFields() {
-    return xml::ChildTextReader{"Class", "Description", "CDate", "CategoryID"};
+    return xml::ChildTextReader{tagNames::taskClass, tagNames::description, tagNames::creationDate,
+                                tagNames::categoryId};
 }
 
 bool readsAChild(int code) {

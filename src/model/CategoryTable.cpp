@@ -14,10 +14,6 @@ const CategoryLook CategoryTable::unknownCategoryLook{0x00C8C8FF, 0x000000C8,
 
 namespace {
 
-const QString idAttribute = QStringLiteral("ID");
-const QString foregroundAttribute = QStringLiteral("FG");
-const QString backgroundAttribute = QStringLiteral("BG");
-
 // The number at the start of a text, blanks ignored: sign, digits, fraction, exponent.
 double leadingNumber(const QString& text) {
     QString compact;
@@ -78,9 +74,9 @@ std::vector<xml::Node> categoryElements(const xml::Node& categories) {
 }
 
 Category readCategory(const xml::Node& element) {
-    return {element.requireAttribute(idAttribute), element.text(),
-            CategoryTable::readColor(element.requireAttribute(foregroundAttribute)),
-            CategoryTable::readColor(element.requireAttribute(backgroundAttribute))};
+    return {element.requireAttribute(tags::id), element.text(),
+            CategoryTable::readColor(element.requireAttribute(tags::foreground)),
+            CategoryTable::readColor(element.requireAttribute(tags::background))};
 }
 
 } // namespace
@@ -134,12 +130,11 @@ bool CategoryTable::writeCategories(const std::vector<Category>& categories) {
         categoriesElement_.removeChild(categoriesElement_.firstChild());
     }
     for (const Category& category : categories) {
-        xml::Node element =
-            categoriesElement_.appendChild(boundDocument_->createElement(QStringLiteral("CAT")));
+        xml::Node element = categoriesElement_.appendChild(boundDocument_->createElement(tags::category));
         element.setText(category.caption);
-        element.setAttribute(backgroundAttribute, QString::number(category.background));
-        element.setAttribute(foregroundAttribute, QString::number(category.foreground));
-        element.setAttribute(idAttribute, category.id);
+        element.setAttribute(tags::background, QString::number(category.background));
+        element.setAttribute(tags::foreground, QString::number(category.foreground));
+        element.setAttribute(tags::id, category.id);
     }
     return true;
 }
@@ -154,7 +149,7 @@ CategoryLook CategoryTable::getParamByCategoryID(const QString& id) const {
     }
     // No early exit: when identifiers repeat, the last element wins.
     for (const xml::Node& element : categoryElements(categoriesElement_)) {
-        if (element.requireAttribute(idAttribute) == id) {
+        if (element.requireAttribute(tags::id) == id) {
             const Category category = readCategory(element);
             look = {category.foreground, category.background, category.caption};
         }

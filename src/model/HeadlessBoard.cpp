@@ -1,5 +1,6 @@
 #include "model/HeadlessBoard.h"
 
+#include "document/TaskListDocument.h"
 #include "model/BoardLayout.h"
 #include "model/CategoryTable.h"
 #include "model/TaskClasses.h"
@@ -25,7 +26,7 @@ bool HeadlessBoard::addEntry() {
 
 void HeadlessBoard::setClass(const QString& classText) {
     TaskClasses::classIndex(classText); // an empty class fails the build, as on the board
-    deletedTaskShown_ = deletedTaskShown_ || classText == u"F";
+    deletedTaskShown_ = deletedTaskShown_ || classText == classLetters::deleted;
 }
 
 } // namespace vexo

@@ -25,7 +25,7 @@ std::optional<std::int32_t> tickFilterHighlight(bool& filterSignalPending, Filte
     return highlightColor;
 }
 
-bool removeFirstDeletedTask(const xml::Document& listDOM) {
+bool removeFirstDeletedTask(const xml::Document& listDOM, bool* removedHidden) {
     const xml::Node root = listDOM.selectSingleNode(tags::root);
     if (!root) {
         return false;
@@ -39,7 +39,11 @@ bool removeFirstDeletedTask(const xml::Document& listDOM) {
             continue;
         }
         const xml::Node taskClass = task.selectSingleNode(tags::taskClass);
-        if (taskClass && taskClass.text() == QStringLiteral("F")) {
+        if (taskClass && taskClass.text() == classLetters::deleted) {
+            if (removedHidden != nullptr) {
+                const xml::Node visible = task.selectSingleNode(tags::isVisible);
+                *removedHidden = !visible || visible.text() != QStringLiteral("1");
+            }
             tasks.removeChild(task);
             return true;
         }
@@ -58,7 +62,7 @@ void removeDeletedTasksInOnePass(const xml::Document& listDOM, int shownLimit, B
     int shownOthers = 0;
     for (xml::Node task = tasks.firstChild(); task && shownOthers < shownLimit; task = task.nextSibling()) {
         const xml::Node taskClass = task.selectSingleNode(tags::taskClass);
-        const bool isDeleted = taskClass && taskClass.text() == QStringLiteral("F");
+        const bool isDeleted = taskClass && taskClass.text() == classLetters::deleted;
         if (isDeleted) {
             deleted.push_back(task);
         }

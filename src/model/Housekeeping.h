@@ -29,8 +29,9 @@ std::optional<std::int32_t> tickFilterHighlight(bool& filterSignalPending, Filte
 
 // Removes the first task (in document order) whose Class reads exactly "F". Children that are
 // not elements and tasks without Class are passed over; a document without root or TASKS
-// removes nothing. True when a task was removed.
-bool removeFirstDeletedTask(const xml::Document& listDOM);
+// removes nothing. True when a task was removed; removedHidden (when given) tells whether that
+// task was hidden.
+bool removeFirstDeletedTask(const xml::Document& listDOM, bool* removedHidden = nullptr);
 
 // In one walk, what the removal passes leave when each is followed by a rebuild, tick after
 // tick, until no entry of the board shows a task of class "F". Each pass removes the first task

@@ -1,6 +1,7 @@
 #include "model/TaskClasses.h"
 
 #include "platform/ClassesFile.h"
+#include "platform/ColorContrast.h"
 #include "platform/Error.h"
 #include "platform/mdFiles.h"
 
@@ -48,8 +49,10 @@ std::int32_t TaskClasses::color(int index) {
     return rows.at(index).color;
 }
 
-std::int32_t TaskClasses::captionColor(int) {
-    return white;
+std::int32_t TaskClasses::captionColor(int index) {
+    // White on the light class colours (B's yellow, D's green) reads at under 2 to 1: those
+    // take dark text and keep their colour.
+    return ColorContrast::readableText(white, color(index));
 }
 
 bool TaskClasses::readDescriptions(const QString& path) {

@@ -23,6 +23,7 @@ public:
 
     static QString caption(int index);
     static std::int32_t color(int index);
+    // White, or dark where white would not read on the class colour.
     static std::int32_t captionColor(int index);
 
     QString description(int index) const { return descriptions_.at(index); }

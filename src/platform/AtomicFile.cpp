@@ -127,11 +127,14 @@ void AtomicFileWriter::write(QByteArrayView bytes) {
     }
 }
 
-void AtomicFileWriter::commit() {
+std::optional<FileIdentity> AtomicFileWriter::commit(const std::function<void()>& beforeRename) {
     auto* saveFile = qobject_cast<QSaveFile*>(file_.get());
     if (saveFile == nullptr) {
+        if (beforeRename) {
+            beforeRename();
+        }
         file_->close();
-        return;
+        return std::nullopt;
     }
 #ifdef Q_OS_UNIX
     keepOwnership(saveFile->handle(), path_);
@@ -142,15 +145,26 @@ void AtomicFileWriter::commit() {
         fail(path_, systemReason(error));
     }
 #endif
+    // A rename keeps the inode, the size and the modification time of the file it moves.
+    const std::optional<FileIdentity> written = fileIdentityOf(saveFile->handle());
+    if (beforeRename) {
+        try {
+            beforeRename();
+        } catch (...) {
+            saveFile->cancelWriting();
+            throw;
+        }
+    }
     if (!saveFile->commit()) {
         fail(path_, saveFile->errorString());
     }
 #ifdef Q_OS_UNIX
     syncFolder(path_);
 #endif
+    return written;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+void writeFileAtomically(const QString& path, QByteArrayView bytes) {
     AtomicFileWriter file(path);
     file.write(bytes);
     file.commit();

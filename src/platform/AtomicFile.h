@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QFileDevice;
 
@@ -23,7 +27,10 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     void write(QByteArrayView bytes);
-    void commit();
+    // beforeRename runs once the new file is on disk, just before it replaces the target: it may
+    // throw to stop the save, which then leaves the target as it is. The result is the identity
+    // of the file now at the target (nothing for a device or a pipe).
+    std::optional<FileIdentity> commit(const std::function<void()>& beforeRename = {});
 
 private:
     QString path_;
@@ -31,7 +38,7 @@ private:
 };
 
 // The whole file in one piece.
-void writeFileAtomically(const QString& path, const QByteArray& bytes);
+void writeFileAtomically(const QString& path, QByteArrayView bytes);
 
 // Flushes what was written to an open file or folder to the disk: 0 on success, else -1 with
 // errno set.

@@ -480,6 +480,92 @@ bool NodeView::isElement() const {
     return existing(node_)->type == XML_ELEMENT_NODE;
 }
 
+namespace {
+
+// Each piece is its kind and its length before its bytes, so that no two trees run together.
+void appendPiece(std::string& out, char kind, const xmlChar* bytes) {
+    const auto size = static_cast<quint32>(bytes == nullptr ? 0 : xmlStrlen(bytes));
+    char head[1 + sizeof size];
+    head[0] = kind;
+    std::memcpy(head + 1, &size, sizeof size);
+    out.append(head, sizeof head);
+    out.append(reinterpret_cast<const char*>(bytes), size);
+}
+
+void appendAttributeValue(std::string& out, xmlAttrPtr attribute) {
+    for (xmlNodePtr value = attribute->children; value != nullptr; value = value->next) {
+        appendPiece(out, '=', value->content);
+    }
+}
+
+void appendCanonical(std::string& out, xmlNodePtr node) {
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+        appendPiece(out, '<', node->name);
+        for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+            appendPiece(out, '@', attribute->name);
+            appendAttributeValue(out, attribute);
+        }
+        for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+            appendCanonical(out, child);
+        }
+        out.push_back('>');
+        break;
+    case XML_PI_NODE:
+        appendPiece(out, '?', node->name);
+        appendPiece(out, '!', node->content);
+        break;
+    case XML_ENTITY_REF_NODE:
+        appendPiece(out, '&', node->name);
+        break;
+    default:
+        // Texts, CDATA sections and comments: their kind and content.
+        appendPiece(out, static_cast<char>('0' + node->type), node->content);
+        break;
+    }
+}
+
+bool named(const xmlChar* name, const char* wanted) {
+    return wanted != nullptr && xmlStrEqual(name, xmlText(wanted));
+}
+
+} // namespace
+
+void NodeView::canonicalForm(CanonicalForm& form) const {
+    xmlNodePtr node = existing(node_);
+    form.rest.clear();
+    form.attribute.clear();
+    form.child.clear();
+    form.hasAttribute = form.hasChild = form.hasMarkedChild = false;
+    if (node->type != XML_ELEMENT_NODE) {
+        appendCanonical(form.rest, node);
+        return;
+    }
+    appendPiece(form.rest, '<', node->name);
+    for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        if (named(attribute->name, form.asideAttribute)) {
+            form.hasAttribute = true;
+            for (xmlNodePtr value = attribute->children; value != nullptr; value = value->next) {
+                form.attribute.append(reinterpret_cast<const char*>(value->content));
+            }
+        } else {
+            appendPiece(form.rest, '@', attribute->name);
+            appendAttributeValue(form.rest, attribute);
+        }
+    }
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+        const bool element = child->type == XML_ELEMENT_NODE;
+        if (element && !form.hasChild && named(child->name, form.asideChild)) {
+            form.hasChild = true;
+            appendCanonical(form.child, child);
+            continue;
+        }
+        form.hasMarkedChild = form.hasMarkedChild || (element && named(child->name, form.markedChild));
+        appendCanonical(form.rest, child);
+    }
+    form.rest.push_back('>');
+}
+
 Node Node::parentNode() const {
     return wrap(checked()->parent);
 }
@@ -765,6 +851,20 @@ QByteArrayView ChildTextReader::attributeText(const char* name) {
 
 // ---- Document -----------------------------------------------------------------------------
 
+void openForReading(QFile& file) {
+    const QString path = file.fileName();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        throw FileError(QStringLiteral("The file %1 does not exist.").arg(path));
+    }
+    if (!info.isFile()) {
+        throw FileError(QStringLiteral("%1 is not a file.").arg(path));
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
+    }
+}
+
 Document::Document() {
     initialiseLibxml();
     data_ = std::make_shared<DocumentData>();
@@ -777,18 +877,9 @@ Node Document::asNode() const {
 bool Document::load(const QString& path) {
     data_->lastError.clear();
     try {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            throw FileError(QStringLiteral("The file %1 does not exist.").arg(path));
-        }
-        if (!info.isFile()) {
-            throw FileError(QStringLiteral("%1 is not a file.").arg(path));
-        }
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw FileError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
-        }
-        read(file);
+        openForReading(file);
+        loadFrom(file);
         return true;
     } catch (const Error& error) {
         data_->replace(xmlNewDoc(xmlText("1.0")));
@@ -805,14 +896,10 @@ void Document::loadXml(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    read(buffer);
+    loadFrom(buffer);
 }
 
 void Document::loadFrom(QIODevice& file) {
-    read(file);
-}
-
-void Document::read(QIODevice& file) {
     try {
         data_->replace(parseListFile(file));
     } catch (const XmlError&) {
@@ -933,8 +1020,12 @@ QByteArray Document::committedBytes() const {
 }
 
 void Document::save(const QString& path) const {
+    writeCommitted([&](QByteArrayView bytes) { writeFileAtomically(path, bytes); });
+}
+
+void Document::writeCommitted(const std::function<void(QByteArrayView bytes)>& write) const {
     const Dump dump = committedDump(data_->doc, encoding());
-    writeFileAtomically(path, dump.view());
+    write(dump.view());
 }
 
 void Document::saveUnchecked(const QString& path) const {
@@ -963,6 +1054,15 @@ Node Document::createElement(const QString& name) const {
     xmlNodePtr node = xmlNewDocNode(data_->doc, nullptr, utf8(bytes), nullptr);
     data_->noteDetached(node);
     return Node(data_, node);
+}
+
+Node Document::importNode(const Node& node) const {
+    xmlNodePtr copy = xmlDocCopyNode(node.checked(), data_->doc, 1);
+    if (copy == nullptr) {
+        throw XmlError(notEnoughMemory);
+    }
+    data_->noteDetached(copy);
+    return Node(data_, copy);
 }
 
 Node Document::createProcessingInstruction(const QString& target, const QString& data) const {

@@ -6,11 +6,14 @@
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+class QFile;
 struct _xmlNode;
 
 namespace vexo::xml {
@@ -21,6 +24,7 @@ public:
     using Error::Error;
 };
 
+struct CanonicalForm;
 struct DocumentData;
 class Document;
 class NodeList;
@@ -32,10 +36,15 @@ class NodeView {
 public:
     NodeView() = default;
     explicit operator bool() const { return node_ != nullptr; }
+    bool operator==(const NodeView&) const = default;
 
     NodeView firstChild() const;
     NodeView nextSibling() const;
     bool isElement() const;
+    // A form of the node and its subtree that two nodes share exactly when their names,
+    // attributes (in order) and contents are the same: for telling versions of a part of a
+    // list apart. One walk; see CanonicalForm for what an element's form sets aside.
+    void canonicalForm(CanonicalForm& form) const;
     // Tells nodes apart, for tables kept beside the document.
     const void* address() const { return node_; }
 
@@ -45,6 +54,23 @@ private:
     friend class Document;
     explicit NodeView(_xmlNode* node) : node_(node) {}
     _xmlNode* node_ = nullptr;
+};
+
+// The parts of a node's canonical form (NodeView::canonicalForm). Of an element, the value of
+// the attribute named asideAttribute (as UTF-8 text) and the form of its first child element
+// named asideChild are set aside, and it tells whether it has a child element named
+// markedChild; any of the names may be null. The buffers are reused from one node to the next.
+struct CanonicalForm {
+    const char* asideAttribute = nullptr;
+    const char* asideChild = nullptr;
+    const char* markedChild = nullptr;
+
+    std::string rest;
+    std::string attribute;
+    std::string child;
+    bool hasAttribute = false;
+    bool hasChild = false;
+    bool hasMarkedChild = false;
 };
 
 enum class NodeKind { Element, Text, CData, Comment, ProcessingInstruction, EntityReference, Other };
@@ -164,6 +190,10 @@ private:
     _xmlNode* element_ = nullptr;
 };
 
+// Opens a file for reading as load() does: a missing file, a folder or a file that cannot be
+// opened throws FileError with the description that load() gives.
+void openForReading(QFile& file);
+
 // A handle to one XML document (shared: copies refer to the same document).
 class Document {
 public:
@@ -193,11 +223,15 @@ public:
     // that the parser reads exactly as libxml2 writes it (UTF-8, UTF-16, ISO-8859-1, ASCII),
     // serialize() is written without reading it back, which costs as much as a load.
     void saveUnchecked(const QString& path) const;
+    // Hands committedBytes() to write without a copy: for a save that does more than write them.
+    void writeCommitted(const std::function<void(QByteArrayView bytes)>& write) const;
     // The bytes saveUnchecked writes, into a file that the caller opened and places itself;
     // throws FileError when a write fails.
     void writeUnchecked(QIODevice& target) const;
 
     Node createElement(const QString& name) const;
+    // A copy of a node of another document and its subtree, not yet in the tree.
+    Node importNode(const Node& node) const;
     // A processing instruction; one with the target "xml" becomes the declaration when inserted.
     Node createProcessingInstruction(const QString& target, const QString& data) const;
 
@@ -215,9 +249,6 @@ public:
     bool operator==(const Document& other) const { return data_ == other.data_; }
 
 private:
-    // Reads and parses the file piece by piece; a failure throws XmlError and leaves the
-    // document empty.
-    void read(QIODevice& file);
     Node asNode() const;
     std::shared_ptr<DocumentData> data_;
 };

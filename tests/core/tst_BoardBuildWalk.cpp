@@ -1,7 +1,9 @@
 #include "document/BoardBuildWalk.h"
 #include "support/BoardFixtures.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace vexo;
 using namespace vexo::test;
@@ -68,6 +70,52 @@ TEST(BoardBuildWalk, AFullBoardIsAskedOnceAndBindsNothingMore) {
     walkBoardBuild(parse(listXml(shownTasks(5))), clock, board);
     EXPECT_EQ(board.steps.count("add"), 3);
     EXPECT_EQ(board.steps.count("task"), 2);
+}
+
+// The rebuild that reads only as far as the board reaches makes the steps of the full walk up
+// to the entry the board refuses, and then leaves the Filter button as the full walk does.
+TEST(BoardBuildWalk, TheShownTasksWalkEndsAsTheFullWalkDoes) {
+    const TaskSpec shown{"A", "id0", "s"};
+    const TaskSpec hidden{"B", "id0", "h", "0"};
+    const std::vector<std::vector<TaskSpec>> lists = {
+        {},
+        {shown, shown, shown},
+        {shown, shown, shown, shown, shown},
+        {hidden, shown, shown, shown, shown},
+        {shown, shown, shown, shown, hidden},
+        {shown, shown, shown, hidden, shown, hidden},
+        {shown, hidden, shown},
+        {hidden, hidden},
+    };
+    for (const std::vector<TaskSpec>& tasks : lists) {
+        QByteArray xml;
+        for (const TaskSpec& task : tasks) {
+            xml += taskXml(task);
+        }
+        const xml::Document document = parse(listXml(xml));
+        RecordingBoard full;
+        full.capacity = 3;
+        FixedClock clock;
+        const std::size_t hiddenTasks = walkBoardBuild(document, clock, full);
+        RecordingBoard fast;
+        fast.capacity = 3;
+        walkShownTasks(document, hiddenTasks, fast);
+
+        QStringList expected = full.steps;
+        std::vector<qsizetype> adds;
+        for (qsizetype i = 0; i < full.steps.size(); ++i) {
+            if (full.steps[i] == "add") {
+                adds.push_back(i);
+            }
+        }
+        if (adds.size() > 3) { // the fourth was refused
+            expected = full.steps.mid(0, adds[3] + 1) << full.steps.last();
+        }
+        EXPECT_EQ(fast.steps, expected) << xml.toStdString();
+        EXPECT_EQ(hiddenTasks,
+                  static_cast<std::size_t>(std::count_if(
+                      tasks.begin(), tasks.end(), [](const TaskSpec& t) { return t.isVisible != "1"; })));
+    }
 }
 
 TEST(BoardBuildWalk, EmptyTasksReportsNoTasks) {

@@ -114,6 +114,79 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardAfterDialog,
                                            Closing{"SortCloseBox", "cmdSort", "frmSort", ""}),
                          [](const ::testing::TestParamInfo<Closing>& info) { return info.param.name; });
 
+// What the board shows: each entry's class and text, and the Filter button's state.
+struct BoardState {
+    QStringList entries;
+    bool filterBold = false;
+    bool filterSignalPending = false;
+    bool operator==(const BoardState&) const = default;
+};
+
+BoardState boardState(const frmMain& window) {
+    BoardState state;
+    for (int k = 1; k <= window.entryCount(); ++k) {
+        state.entries << window.entry(k).getClass() + u' ' + window.entry(k).getDescription();
+    }
+    state.filterBold = control<QWidget>(window, "cmdFilter")->font().bold();
+    state.filterSignalPending = window.filterSignalPending();
+    return state;
+}
+
+void PrintTo(const BoardState& state, std::ostream* out) {
+    *out << state.entries.size() << " entries, from " << state.entries.value(0).toStdString() << " to "
+         << state.entries.value(state.entries.size() - 1).toStdString() << (state.filterBold ? ", bold" : "")
+         << (state.filterSignalPending ? ", signal pending" : "");
+}
+
+// Sort, Filter, Add Task and the removal pass read the list only as far as the board reaches;
+// after each, the board is the one a build over the whole list gives. One hidden task is of
+// class DELETE: a removal pass takes it when it comes first.
+TEST_F(DialogRebuilds, CommandsShowTheBoardABuildOverTheWholeListShows) {
+    QByteArray tasks;
+    for (int i = 0; i < 450; ++i) {
+        TaskSpec task;
+        task.taskClass = i == 4 ? QStringLiteral("F") : QString(QChar(u'A' + i * 7 % 5));
+        task.description = i == 4 ? QStringLiteral("a hidden task to delete")
+                                  : QStringLiteral("task %1").arg(i * 37 % 450, 3, 10, QChar(u'0'));
+        task.isVisible = i % 9 == 4 ? "0" : "1";
+        tasks += taskXml(task);
+    }
+    test.messages.expect(MessageAnswer::Ok); // the limit, once for the list
+    window.loadListFile(writeFile(test.path("big.xml"), listXml(tasks)));
+    const auto expectAsAWholeBuild = [&](const char* after) {
+        const BoardState shown = boardState(window);
+        window.buildBoardFromDOM();
+        EXPECT_EQ(shown, boardState(window)) << after;
+    };
+    openFromToolbar("cmdSort", "frmSort", [](QWidget& dialog) {
+        click(dialog, "opt(1)");
+        click(dialog, "cmdOK");
+    });
+    expectAsAWholeBuild("sort by text");
+    QTest::mouseClick(window.entry(1).panel()->findChild<QLabel*>("lblClass"), Qt::LeftButton);
+    click(window, "classSelector(5)");
+    for (const char* after : {"the first removal", "the second removal", "the third tick"}) {
+        window.onMainTimerTick();
+        expectAsAWholeBuild(after);
+    }
+    ASSERT_FALSE(window.listDOM()->serialize().contains("<Class>F</Class>"));
+    openFromToolbar("cmdFilter", "frmFilter", [](QWidget& dialog) {
+        for (const char* box : {"chkClass(0)", "chkClass(2)", "chkClass(3)"}) {
+            click(dialog, box);
+        }
+        click(dialog, "cmdApply");
+    });
+    expectAsAWholeBuild("a filter hiding A, C and D");
+    ASSERT_LT(window.entryCount(), 200);
+    click(window, "cmdAdd");
+    expectAsAWholeBuild("Add Task");
+    openFromToolbar("cmdFilter", "frmFilter", [](QWidget& dialog) {
+        click(dialog, "cmdSelALL");
+        click(dialog, "cmdApply");
+    });
+    expectAsAWholeBuild("a filter showing all");
+}
+
 TEST_F(DialogRebuilds, CategoryEditorTriggersNoRebuild) {
     // Abort first: the mark that OK sets is not cleared by a later Abort.
     for (const QString& closeWith : {QString("cmdClose"), QString("cmdOK")}) {

@@ -211,11 +211,33 @@ TEST_F(IcalExportTest, AStrictReaderTakesEveryFieldAsWritten) {
         } else {
             EXPECT_EQ(summary, "<b>&amp;</b>");
             EXPECT_EQ(textOf(todo, ICAL_CATEGORIES_PROPERTY), "Not available");
-            EXPECT_EQ(textOf(todo, ICAL_PRIORITY_PROPERTY), "5");
+            EXPECT_EQ(textOf(todo, ICAL_PRIORITY_PROPERTY), "9");
             EXPECT_EQ(textOf(todo, ICAL_CREATED_PROPERTY), "<none>"); // 2008111 names no single day
         }
     }
     EXPECT_EQ(done, 1);
+}
+
+// Task apps read 1-4 as high, 5 as medium, 6-9 as low; a done task's earlier class is not
+// known to the file, so it names none. An empty text leaves its properties out.
+TEST_F(IcalExportTest, PrioritiesReadAsTheClassesAndEmptyTextsAreLeftOut) {
+    const QByteArray file =
+        test::listXml(test::taskXml({"A", "id0", "a"}) + test::taskXml({"B", "id0", "b"}) +
+                      test::taskXml({"C", "id0", "c"}) + test::taskXml({"D", "id0", "d"}) +
+                      test::taskXml({"E", "id0", "e"}) + test::taskXml({"C", "id0", ""}));
+    const ParsedCalendar parsed = parse(exportList(file));
+    ASSERT_EQ(status, ExportCommand::exitSuccess) << errors;
+    EXPECT_EQ(parsed.complaints, QStringList{});
+    QStringList priorities;
+    for (icalcomponent* todo : parsed.todos) {
+        const QString summary = textOf(todo, ICAL_SUMMARY_PROPERTY);
+        priorities << summary + '=' + textOf(todo, ICAL_PRIORITY_PROPERTY);
+        if (summary == "<none>") {
+            EXPECT_EQ(textOf(todo, ICAL_DESCRIPTION_PROPERTY), "<none>");
+        }
+    }
+    priorities.sort();
+    EXPECT_EQ(priorities, QStringList({"<none>=5", "a=1", "b=5", "c=5", "d=9", "e=<none>"}));
 }
 
 // The local time zone for one test; the system reads TZ again at its next conversion.

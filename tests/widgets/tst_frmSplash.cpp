@@ -166,7 +166,10 @@ TEST_F(SplashTest, ShowsTheAboutBackgroundWhileTheIconKeepsItsOwn) {
     EXPECT_EQ(image.pixelColor(icon + QPoint(1, 1)), QColor(192, 192, 255)) << "behind the icon";
     EXPECT_EQ(image.pixelColor(icon + QPoint(16, 16)), QColor(Qt::red)) << "the owner's icon";
     EXPECT_EQ(image.pixelColor(control(*box, "closePic")->geometry().center()), QColor(192, 0, 0));
-    EXPECT_EQ(labelColor(*box, "lblProductName"), QColor(Qt::white));
+    // White would read at about 2 to 1 on the lavender: the colours stay, the text is dark.
+    EXPECT_EQ(labelColor(*box, "lblProductName"), QColor(Qt::black));
+    box->setBackColor(0x00800000);
+    EXPECT_EQ(labelColor(*box, "lblProductName"), QColor(Qt::white)) << "on a dark blue";
 }
 
 TEST_F(SplashTest, ForeColorReachesTheLabelsOnly) {
