@@ -1,7 +1,9 @@
 // Loading and saving a list of 10,000 tasks, each beside plain libxml2 on the same file, and
-// the recovery copy of unsaved changes beside the save. Before the benchmarks: the peak memory
+// the recovery copy of unsaved changes beside the save, and what starting a copy costs the
+// window at 10,000 and 1,000,000 tasks. Before the benchmarks: the peak memory
 // of saving a list of 100,000 tasks beside that of holding it.
 #include "document/RecoveryStore.h"
+#include "platform/SnapshotJob.h"
 #include "platform/XmlDocument.h"
 #include "support/ListGenerator.h"
 #include "support/ProcessMemory.h"
@@ -107,6 +109,30 @@ void BM_WriteRecoveryCopy(benchmark::State& state) {
     store.remove(listPath());
 }
 BENCHMARK(BM_WriteRecoveryCopy)->Unit(benchmark::kMillisecond);
+
+// What the window itself spends on a recovery copy now that a snapshot of the process writes
+// it: starting that snapshot, at 10,000 and 1,000,000 tasks. The writing is waited for outside
+// the measurement.
+void BM_StartRecoveryCopy(benchmark::State& state) {
+    const QString path = vexo::bench::writeGeneratedList({static_cast<int>(state.range(0)), 50},
+                                                         QStringLiteral("copied-%1.xml").arg(state.range(0)));
+    vexo::xml::Document document;
+    document.load(path);
+    const vexo::RecoveryStore store(vexo::bench::benchFolder() + QStringLiteral("/state"));
+    vexo::SnapshotJob job;
+    vexo::SnapshotJob::gatherIntoHugePages();
+    for (auto _ : state) {
+        if (job.start([&] { store.write(path, document); })) {
+            state.SkipWithError("the copy could not be started");
+        }
+        state.PauseTiming();
+        job.waitForFinished();
+        state.ResumeTiming();
+    }
+    store.remove(path);
+    QFile::remove(path);
+}
+BENCHMARK(BM_StartRecoveryCopy)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // How far above the document's own memory the process's peak goes while `step` runs.
 long peakAbove(long held, const std::function<void()>& step) {

@@ -2,17 +2,21 @@
 # <prefix>/lib/vexotodo with a link <prefix>/bin/vexotodo pointing into it.
 set(VEXO_PROGRAM_DIR lib/vexotodo)
 
-install(TARGETS vexotodo vexotodo-export RUNTIME DESTINATION ${VEXO_PROGRAM_DIR})
+install(TARGETS vexotodo vexotodo-export vexotodo-sync RUNTIME DESTINATION ${VEXO_PROGRAM_DIR})
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/classes.dat DESTINATION ${VEXO_PROGRAM_DIR})
 
 set(VEXO_LINK_DIR ${CMAKE_BINARY_DIR}/install-links)
 file(MAKE_DIRECTORY ${VEXO_LINK_DIR})
-foreach(program vexotodo vexotodo-export)
+foreach(program vexotodo vexotodo-export vexotodo-sync)
   file(CREATE_LINK ../${VEXO_PROGRAM_DIR}/${program} ${VEXO_LINK_DIR}/${program} SYMBOLIC)
   install(FILES ${VEXO_LINK_DIR}/${program} DESTINATION bin)
 endforeach()
 
-install(FILES ${PROJECT_SOURCE_DIR}/examples/sample-list.xml DESTINATION share/doc/vexotodo/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/sample-list.xml ${PROJECT_SOURCE_DIR}/data/systemd/sync.conf.example
+        DESTINATION share/doc/vexotodo/examples)
+# The sync every few minutes, for the user to enable: systemctl --user enable --now vexotodo-sync.timer
+install(FILES ${PROJECT_SOURCE_DIR}/data/systemd/vexotodo-sync.service ${PROJECT_SOURCE_DIR}/data/systemd/vexotodo-sync.timer
+        DESTINATION lib/systemd/user)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/data/org.vexotodo.VexoTODO.mime.xml
@@ -27,7 +31,7 @@ endforeach()
 # Manual pages and the changelog go into the package compressed, as Debian has them.
 set(VEXO_GZIP_DIR ${CMAKE_BINARY_DIR}/gzipped)
 set(gzipped_files)
-foreach(source docs/man/vexotodo.1 docs/man/vexotodo-export.1 data/package/changelog)
+foreach(source docs/man/vexotodo.1 docs/man/vexotodo-export.1 docs/man/vexotodo-sync.1 data/package/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${VEXO_GZIP_DIR}/${name}.gz
@@ -38,7 +42,8 @@ foreach(source docs/man/vexotodo.1 docs/man/vexotodo-export.1 data/package/chang
   list(APPEND gzipped_files ${VEXO_GZIP_DIR}/${name}.gz)
 endforeach()
 add_custom_target(vexotodo_gzipped_docs ALL DEPENDS ${gzipped_files})
-install(FILES ${VEXO_GZIP_DIR}/vexotodo.1.gz ${VEXO_GZIP_DIR}/vexotodo-export.1.gz DESTINATION share/man/man1)
+install(FILES ${VEXO_GZIP_DIR}/vexotodo.1.gz ${VEXO_GZIP_DIR}/vexotodo-export.1.gz ${VEXO_GZIP_DIR}/vexotodo-sync.1.gz
+        DESTINATION share/man/man1)
 install(FILES ${VEXO_GZIP_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/data/package/copyright
         DESTINATION share/doc/vexotodo)
 
@@ -55,7 +60,8 @@ row on a scrolling board.
 Lists are filtered by class and category, sorted by two keys, saved,
 and exported as plain text, an HTML page or an iCalendar file that
 calendar programs read. The command vexotodo-export writes the same
-exports without a window.")
+exports without a window; vexotodo-sync keeps a list and a CalDAV
+calendar collection in step both ways, from a systemd user timer.")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.vexotodo.example")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -5,8 +5,9 @@
 #include "platform/MessageBoxService.h"
 #include "platform/PrivateFolder.h"
 
-#include <QFileInfo>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace vexo {
 
@@ -15,16 +16,10 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds recoveryDelay{2000};
-// Writing 10 MB of copy holds the window about a tenth of a second here.
-constexpr qint64 bytesPerExtraSecond = 10 * 1000 * 1000;
 // A box names this many unreadable copies and counts the rest.
 constexpr std::size_t unreadableNamed = 10;
 
 } // namespace
-
-milliseconds recoveryDelayAfter(qint64 copyBytes) {
-    return recoveryDelay + milliseconds(std::max<qint64>(copyBytes, 0) * 1000 / bytesPerExtraSecond);
-}
 
 RecoveryCopies::RecoveryCopies(TaskList& list, const RecoveryStore& store, MessageBoxService& messages,
                                const Clock& clock, QObject* timerParent)
@@ -34,6 +29,11 @@ RecoveryCopies::RecoveryCopies(TaskList& list, const RecoveryStore& store, Messa
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { write(); });
     QObject::connect(&list_, &TaskList::changed, &timer_, [this] { listChanged(); });
+    // Never waited for: it only makes the copies' start cheaper, and ends with the process.
+    QObject::connect(&list_, &TaskList::replaced, &timer_,
+                     [] { std::thread(&SnapshotJob::gatherIntoHugePages).detach(); });
+    QObject::connect(&job_, &SnapshotJob::finished, &timer_,
+                     [this](const std::optional<QString>& failure) { copyWritten(failure); });
     // Saved changes need no copy, also not under the name the list had before.
     QObject::connect(&list_, &TaskList::saved, &timer_,
                      [this](const QString& previousPath) { remove(previousPath); });
@@ -50,14 +50,45 @@ void RecoveryCopies::write() {
         timer_.start();
         return;
     }
+    if (job_.isRunning()) {
+        writeAgain_ = true;
+        return;
+    }
     const std::optional<xml::Document>& listDOM = list_.document();
     const QString listPath = list_.path();
     if (!list_.isChanged() || !listDOM || listPath.isEmpty()) {
         return;
     }
-    runOnFolder(QStringLiteral("XML-Write-Error: "), writeFailureShown_,
-                [&] { store_.write(listPath, *listDOM); });
-    timer_.setInterval(recoveryDelayAfter(QFileInfo(store_.copyPathFor(listPath)).size()));
+    // The folders are checked here, so that a refused one is told apart from a failed write. Only
+    // the copy's own end says whether writing works again.
+    bool shown = writeFailureShown_;
+    const bool started = runOnFolder(QStringLiteral("XML-Write-Error: "), shown, [&] {
+        store_.prepareFolder();
+        if (const std::optional<QString> failure = job_.start([&] { store_.write(listPath, *listDOM); })) {
+            throw FileError(
+                QStringLiteral("The recovery copy of %1 cannot be written: %2").arg(listPath, *failure));
+        }
+    });
+    if (!started) {
+        writeFailureShown_ = shown;
+    }
+}
+
+void RecoveryCopies::copyWritten(const std::optional<QString>& failure) {
+    if (failure && !writeFailureShown_) {
+        messages_.showError(QStringLiteral("XML-Write-Error: ") + *failure);
+    }
+    writeFailureShown_ = failure.has_value();
+    if (writeAgain_) {
+        writeAgain_ = false;
+        write();
+    }
+}
+
+void RecoveryCopies::finishWriting() {
+    while (job_.isRunning()) {
+        job_.waitForFinished();
+    }
 }
 
 bool RecoveryCopies::offerAny() {
@@ -156,21 +187,30 @@ void RecoveryCopies::discard(bool keepChanges) {
     timer_.stop();
     // After a failed save the copy is the only record of the changes: it stays, brought up to date.
     if (keepChanges) {
+        finishWriting();
         write();
+        finishWriting();
     } else {
         remove(list_.path());
     }
-    // The next list's copies are timed by their own writes.
-    timer_.setInterval(recoveryDelay);
 }
 
 void RecoveryCopies::remove(const QString& listPath) {
     if (listPath.isEmpty()) {
         return;
     }
+    // A copy still being written is of changes that are gone now: it must not reappear.
+    writeAgain_ = false;
+    const pid_t writer = job_.pid();
+    job_.kill();
     // A copy that stays is said each time: it would be offered again after a crash.
     bool shownEachTime = false;
-    runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.remove(listPath); });
+    runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] {
+        if (writer > 0) {
+            store_.removeUnfinishedWriteOf(writer);
+        }
+        store_.remove(listPath);
+    });
 }
 
 } // namespace vexo

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "document/RecoveryStore.h"
+#include "platform/SnapshotJob.h"
 
 #include <QString>
 #include <QTimer>
 #include <QtGlobal>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -16,14 +16,10 @@ class Clock;
 class MessageBoxService;
 class TaskList;
 
-// How long the next copy waits after a change, once the last copy had that many bytes: 2 s,
-// and a second more for every 10 MB, so that the copies of a long list hold the window no more
-// than about a tenth of its time (a list of 100,000 tasks has about 19 MB).
-std::chrono::milliseconds recoveryDelayAfter(qint64 copyBytes);
-
-// The copies of the open list's unsaved changes: written about 2 s after a change (longer for
-// a long list, see recoveryDelayAfter), offered back after a crash, removed once the changes
-// are saved or dropped.
+// The copies of the open list's unsaved changes: written about 2 s after a change, offered back
+// after a crash, removed once the changes are saved or dropped. A copy is serialised and
+// written by a snapshot of the process (SnapshotJob), so that the window never waits for it,
+// whatever the list's length or the disk's pace.
 class RecoveryCopies {
 public:
     // The timer is a child of timerParent, named "recoveryTimer".
@@ -31,7 +27,11 @@ public:
                    const Clock& clock, QObject* timerParent);
     Q_DISABLE_COPY_MOVE(RecoveryCopies)
 
+    // Starts writing the copy of the list as it stands now; while a copy is being written, the
+    // next one follows it.
     void write();
+    // Waits until the copy being written, and the one that follows it, are written.
+    void finishWriting();
     // At start-up with no list open: offers the newest copy that a crash left behind. True when
     // a copy was restored into the list.
     bool offerAny();
@@ -51,15 +51,18 @@ private:
     void reportUnreadable(const std::vector<UnreadableCopy>& unreadable);
     // Asks whether to restore the copy; true when it was restored.
     bool offer(const RecoveryCopy& copy, const xml::Document& recovered);
-    // The copy is written later, never on the keystroke's own path, and at most every 2 s (see
-    // recoveryDelayAfter).
+    // The copy is written later, never on the keystroke's own path, and at most every 2 s.
     void listChanged();
+    void copyWritten(const std::optional<QString>& failure);
 
     TaskList& list_;
     const RecoveryStore& store_;
     MessageBoxService& messages_;
     const Clock& clock_;
     QTimer timer_;
+    SnapshotJob job_;
+    // A change came while a copy was being written: another copy follows.
+    bool writeAgain_ = false;
     // A failed write is reported once, not every 2 s; a failed look into the folder once, not
     // at every list opened.
     bool writeFailureShown_ = false;

@@ -56,8 +56,13 @@ public:
     bool buildBoardFromDOM();
     // One tick of mainTimer (the timer calls it every 100 ms; tests call it by hand).
     void onMainTimerTick();
-    // Writes the recovery copy of unsaved changes; recoveryTimer runs it about 2 s after a change.
-    void writeRecoveryCopy() { recovery_.write(); }
+    // Starts writing the recovery copy of unsaved changes, as recoveryTimer does about 2 s after
+    // a change; writeRecoveryCopy also waits until it is written.
+    void startRecoveryCopy() { recovery_.write(); }
+    void writeRecoveryCopy() {
+        recovery_.write();
+        recovery_.finishWriting();
+    }
     // At start-up with no list open: offers the newest recovery copy that a crash left behind.
     void offerRecoveryCopy();
 

@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QTextEdit>
@@ -20,10 +21,23 @@ namespace {
 QAccessibleInterface* itemOf(vTodoEntry& entry, BoardArea& area);
 
 // One entry of the board, with or without its row's widgets; the row, while it has one, is its
-// only child.
-class EntryAccessible : public QAccessibleInterface {
+// only child. Focusing the item focuses the task's text, which gives it its row and brings it
+// into view, as Tab would.
+class EntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     EntryAccessible(vTodoEntry& entry, BoardArea& area) : entry_(&entry), area_(&area) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {setFocusAction()}; }
+    void doAction(const QString& actionName) override {
+        if (actionName == setFocusAction() && entry_) {
+            entry_->setFocusA();
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     bool isValid() const override { return entry_ && area_; }
     QObject* object() const override { return entry_; }
@@ -67,6 +81,7 @@ public:
             state.invalid = true;
             return state;
         }
+        state.focusable = true;
         state.offscreen = !area_->rect().intersects(rectInArea());
         state.invisible = !area_->isVisible() || entry_->rowTop() < 0;
         if (entry_->hasRow()) {

@@ -119,10 +119,27 @@ void RecoveryStore::write(const QString& listPath, const xml::Document& document
     });
 }
 
+void RecoveryStore::prepareFolder() const {
+    openFolder(true);
+}
+
+void RecoveryStore::removeUnfinishedWriteOf(qint64 pid) const {
+    const std::optional<PrivateFolder> folder = openFolder(false);
+    if (!folder) {
+        return;
+    }
+    for (const QString& name : folder->fileNames()) {
+        if (name.startsWith(PrivateFolder::temporaryPrefixOf(pid))) {
+            folder->removeFile(name);
+        }
+    }
+}
+
 void RecoveryStore::remove(const QString& listPath) const {
     std::optional<PrivateFolder> folder = openFolder(false);
     // Without a copy left, the program leaves nothing behind in the state folder.
-    if (folder && folder->removeFile(copyFileName(absoluteListPath(listPath)))) {
+    if (folder) {
+        folder->removeFile(copyFileName(absoluteListPath(listPath)));
         folder->removeIfEmpty();
     }
 }

@@ -55,6 +55,10 @@ public:
     // where its encoding cannot change it (see xml::Document::writeUnchecked); throws Error
     // (FolderRefused for a folder that is not the user's own).
     void write(const QString& listPath, const xml::Document& document) const;
+    // Opens the folders, creating them when missing, as write() does; throws as write() does.
+    void prepareFolder() const;
+    // Removes what the process `pid` left of a copy it was ended in the middle of writing.
+    void removeUnfinishedWriteOf(qint64 pid) const;
     // Deletes the list's copy if there is one, and the folders that this leaves empty; throws
     // FileError when a copy stays.
     void remove(const QString& listPath) const;

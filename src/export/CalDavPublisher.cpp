@@ -85,7 +85,7 @@ QByteArray contentHash(const QByteArray& unfoldedObject) {
 CalDavPublisher::CalDavPublisher(DavClient& client) : client_(client) {}
 
 PublishSummary CalDavPublisher::publish(const std::vector<ical::Todo>& todos) {
-    checkCalendar();
+    checkCalendarCollection(client_);
     QHash<QString, Listed> listed = listOwnObjects();
     PublishSummary summary;
     std::vector<const ical::Todo*> changed;
@@ -138,15 +138,15 @@ PublishSummary CalDavPublisher::publish(const std::vector<ical::Todo>& todos) {
     return summary;
 }
 
-void CalDavPublisher::checkCalendar() {
+void checkCalendarCollection(DavClient& client) {
     const DavResponse response =
-        client_.send({"PROPFIND",
-                      client_.collection(),
-                      collectionProperties,
-                      {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}},
-                      {},
-                      {207}});
-    const QString collection = client_.collection().toDisplayString();
+        client.send({"PROPFIND",
+                     client.collection(),
+                     collectionProperties,
+                     {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}},
+                     {},
+                     {207}});
+    const QString collection = client.collection().toDisplayString();
     bool calendar = false;
     bool componentsListed = false;
     bool takesTodos = false;

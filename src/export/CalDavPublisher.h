@@ -17,6 +17,9 @@ inline const QString publishConflictMessage =
     QStringLiteral("%1 was changed on the server while publishing: nothing was overwritten; "
                    "publish again to send the list's state.");
 
+// Checks that the client's collection is a calendar that takes tasks; throws DavError.
+void checkCalendarCollection(DavClient& client);
+
 // What one publication did.
 struct PublishSummary {
     int created = 0;
@@ -46,7 +49,6 @@ private:
         QByteArray content; // a hash of the object as listed
     };
 
-    void checkCalendar();
     QHash<QString, Listed> listOwnObjects();
     // Gives the listed objects that are to be written and came without an ETag the one they
     // have now, and the fingerprint that goes with it.

@@ -97,7 +97,8 @@ QDateTime modificationTime(const struct stat& file) {
 }
 
 QString temporaryName() {
-    return QStringLiteral(".tmp-%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    return PrivateFolder::temporaryPrefixOf(::getpid()) +
+           QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 } // namespace
@@ -156,6 +157,10 @@ void PrivateFolder::closeAll() {
         ::close(fd);
     }
     fds_.clear();
+}
+
+QString PrivateFolder::temporaryPrefixOf(qint64 pid) {
+    return QStringLiteral(".tmp-%1-").arg(pid);
 }
 
 QString PrivateFolder::filePath(const QString& name) const {

@@ -42,6 +42,9 @@ public:
 
     QString path() const { return path_; }
     QString filePath(const QString& name) const;
+    // How the temporary files of replaceFile begin in the process `pid`, so that what a process
+    // ended in the middle of a write left behind can be told and removed.
+    static QString temporaryPrefixOf(qint64 pid);
 
     struct FileStatus {
         qint64 size = 0;

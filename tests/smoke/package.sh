@@ -37,7 +37,11 @@ share="$root/usr/share"
 "$root/usr/bin/vexotodo-export" "$share/doc/vexotodo/examples/sample-list.xml" --format ics --output "$work/sample.ics" \
   || fail "the installed vexotodo-export does not run"
 grep -q "BEGIN:VTODO" "$work/sample.ics" || fail "the installed vexotodo-export wrote no to-do"
-for page in vexotodo vexotodo-export; do
+"$root/usr/bin/vexotodo-sync" --version >/dev/null || fail "the installed vexotodo-sync does not run"
+for unit in vexotodo-sync.service vexotodo-sync.timer; do
+  [ -f "$root/usr/lib/systemd/user/$unit" ] || fail "no systemd user unit $unit"
+done
+for page in vexotodo vexotodo-export vexotodo-sync; do
   [ -f "$share/man/man1/$page.1.gz" ] || fail "no manual page $page.1"
 done
 

@@ -44,9 +44,7 @@ crash_after_typing() {
   xdotool type --delay 20 "$typed"
   wait_for_copy_holding "$typed" || x11_fail "no recovery copy holds the typed text"
   [ "$(stat -c %a "$recovery"/*.recovery.xml)" = 600 ] || x11_fail "the recovery copy is readable by others"
-  kill -KILL "$app_pid"
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=''
+  x11_crash_app
 }
 
 # Starts the program again and answers the question with the key given; sets `window`.

@@ -41,6 +41,19 @@ x11_launch() {
   app_pid=$!
 }
 
+# Kills the program as a crash would (SIGKILL) and waits up to 30 s for what it had started on
+# its own (a recovery copy being written by a snapshot of the process) to end as well.
+x11_crash_app() {
+  local children pid
+  children=$(pgrep -P "$app_pid" || true)
+  kill -KILL "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=''
+  for pid in $children; do
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  done
+}
+
 # Prints the id of the first visible window whose title matches the pattern, waiting up to 20 s.
 x11_wait_window() {
   local window=''

@@ -87,6 +87,24 @@ TEST_F(AccessibilityTest, EveryEntryIsANamedItemOfTheBoardWithOrWithoutItsRow) {
     EXPECT_EQ(list->child(1)->text(QAccessible::Name), "Task 1!, priority B, category Not assigned");
 }
 
+// A screen reader's "focus this" reaches a task out of view and without a row, as Tab would.
+TEST_F(AccessibilityTest, FocusingAnItemFocusesItsTaskInView) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_FALSE(window.entry(30).hasRow());
+    QAccessibleInterface* item = board()->child(29);
+    ASSERT_NE(item->actionInterface(), nullptr);
+    EXPECT_TRUE(item->state().focusable);
+    item->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    ASSERT_TRUE(window.entry(30).hasRow());
+    EXPECT_EQ(window.focusWidget(), window.entry(30).subjectBox());
+    const int top = window.entry(30).rowTop() + window.boardPanelTop();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + window.entry(30).rowHeight(), window.areaHeight());
+    EXPECT_FALSE(item->state().offscreen);
+    EXPECT_TRUE(item->state().focused);
+    EXPECT_EQ(item->childCount(), 1);
+}
+
 TEST_F(AccessibilityTest, ARebuildGivesNewItemsForTheNewEntries) {
     QAccessibleInterface* before = board()->child(0);
     window.buildBoardFromDOM();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 using namespace vexo;
 using namespace vexo::test;
@@ -423,19 +424,6 @@ TEST_F(RecoveryCopyTest, ManyUnreadableCopiesAtStartUpGiveOneBox) {
 
 namespace {
 
-using std::chrono::milliseconds;
-
-// A copy holds the window while it is written: a copy of a long list is written less often.
-TEST(RecoveryDelay, TheNextCopyWaits2SecondsAndASecondMoreFor10MegabytesOfTheLastCopy) {
-    const std::pair<qint64, milliseconds> cases[] = {
-        {0, milliseconds(2000)},          {9999, milliseconds(2000)},         {10000, milliseconds(2001)},
-        {19'000'000, milliseconds(3900)}, {190'000'000, milliseconds(21000)}, {-1, milliseconds(2000)},
-    };
-    for (const auto& [bytes, delay] : cases) {
-        EXPECT_EQ(recoveryDelayAfter(bytes), delay) << bytes;
-    }
-}
-
 TEST_F(RecoveryCopyTest, TheCopyOfAShortListIsWrittenEvery2Seconds) {
     frmMain window(context);
     const QString path = test.path("list.xml");
@@ -445,23 +433,61 @@ TEST_F(RecoveryCopyTest, TheCopyOfAShortListIsWrittenEvery2Seconds) {
     QTRY_VERIFY_WITH_TIMEOUT(copyOf(path).contains("typed more"), 10000);
 }
 
-TEST_F(RecoveryCopyTest, TheCopyOfALongListWaitsLonger) {
+// A list long enough that its copy takes its process a while (kept beside the tasks, where the
+// board does not show it).
+QByteArray longList() {
+    QByteArray list = listXml(shownTasks(1));
+    list.replace("</TASKS>", "</TASKS><Notes>" + QByteArray(30'000'000, 'x') + "</Notes>");
+    return list;
+}
+
+// The copy's own process is ended with the save: it can neither put back a copy of changes that
+// are saved now nor leave a half-written file in the folder.
+TEST_F(RecoveryCopyTest, ASaveWhileACopyIsBeingWrittenLeavesNoCopyBehind) {
+    frmMain window(context);
+    const QString path = writeFile(test.path("list.xml"), longList());
+    window.loadListFile(path);
+    QTest::keyClicks(subjectBox(window, 1), "saved");
+    window.startRecoveryCopy();
+    click(window, "cmdSaveXML");
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a copy is still being written";
+    EXPECT_FALSE(QFileInfo::exists(test.path("state/vexotodo")))
+        << QDir(test.recovery.folder()).entryList(QDir::AllEntries | QDir::Hidden).join(' ').toStdString();
+    EXPECT_TRUE(readFile(path).contains("saved"));
+}
+
+// Changes made while a copy is being written go into the one that follows it.
+TEST_F(RecoveryCopyTest, AChangeWhileACopyIsBeingWrittenGetsTheNextCopy) {
+    frmMain window(context);
+    const QString path = writeFile(test.path("list.xml"), longList());
+    window.loadListFile(path);
+    QTest::keyClicks(subjectBox(window, 1), "first");
+    window.startRecoveryCopy();
+    QTest::keyClicks(subjectBox(window, 1), " second");
+    window.writeRecoveryCopy();
+    EXPECT_TRUE(copyOf(path).contains("first second"));
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// A write that fails in the copy's own process is reported as one on the window's thread.
+TEST_F(RecoveryCopyTest, AFailureWhileTheCopyIsWrittenIsReportedOnce) {
     frmMain window(context);
     const QString path = test.path("list.xml");
-    // Kept beside the tasks, where the board does not show it.
-    QByteArray list = listXml(shownTasks(1));
-    list.replace("</TASKS>", "</TASKS><Notes>" + QByteArray(11'000'000, 'x') + "</Notes>");
-    writeFile(path, list);
-    window.loadListFile(path);
-    QTest::keyClicks(subjectBox(window, 1), "y");
+    openTypeAndCopy(window, path);
+    const QByteArray written = copyOf(path);
+    ReadOnlyFolder locked(test.recovery.folder());
+    ASSERT_TRUE(locked.isEffective());
+    QTest::keyClicks(subjectBox(window, 1), " more");
+    test.messages.expect(MessageAnswer::Ok);
     window.writeRecoveryCopy();
-    const qint64 size = QFileInfo(test.recovery.copyPathFor(path)).size();
-    ASSERT_GT(size, 11'000'000);
-    EXPECT_EQ(recoveryTimer(window)->interval(), 2000 + size / 10'000);
-    // Replacing the list starts the copies of the next one at 2 s again.
-    test.messages.expect(MessageAnswer::No);
-    window.close();
-    EXPECT_EQ(recoveryTimer(window)->interval(), 2000);
+    QTest::keyClicks(subjectBox(window, 1), " again");
+    window.writeRecoveryCopy();
+    ASSERT_EQ(test.messages.shown().size(), 1u);
+    const QString reported = test.messages.texts().at(0);
+    EXPECT_TRUE(reported.startsWith("XML-Write-Error: The file " + test.recovery.copyPathFor(path) +
+                                    " cannot be written: "))
+        << reported.toStdString();
+    EXPECT_EQ(copyOf(path), written);
 }
 
 } // namespace
