@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 namespace vexo {
@@ -97,12 +98,17 @@ bool RecoveryCopies::offerAny() {
                                          [&] { copies = store_.pendingCopies(); })) {
         return false;
     }
-    // One question at most; the copies that cannot be read on the way are reported together.
+    // One question, about the newest copy that can be read, naming the lists of the others,
+    // which stay for the next start; the copies that cannot be read on the way are reported
+    // together.
     std::vector<UnreadableCopy> unreadable;
-    for (const RecoveryCopy& copy : copies) {
-        if (const std::optional<xml::Document> recovered = readCopy(copy, unreadable)) {
+    for (auto copy = copies.begin(); copy != copies.end(); ++copy) {
+        if (const std::optional<xml::Document> recovered = readCopy(*copy, unreadable)) {
             reportUnreadable(unreadable);
-            return offer(copy, *recovered);
+            std::vector<RecoveryCopy> others;
+            std::copy_if(std::next(copy), copies.end(), std::back_inserter(others),
+                         [](const RecoveryCopy& other) { return !other.listPath.isEmpty(); });
+            return offer(*copy, *recovered, others);
         }
     }
     reportUnreadable(unreadable);
@@ -174,8 +180,9 @@ void RecoveryCopies::reportUnreadable(const std::vector<UnreadableCopy>& unreada
     messages_.showError(text);
 }
 
-bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recovered) {
-    if (!messages_.askYesNo(restoreQuestion(copy, clock_), QStringLiteral("Restore"))) {
+bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recovered,
+                           const std::vector<RecoveryCopy>& others) {
+    if (!messages_.askYesNo(restoreQuestion(copy, clock_, others), QStringLiteral("Restore"))) {
         remove(copy.listPath);
         return false;
     }

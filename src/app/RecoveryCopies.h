@@ -32,8 +32,9 @@ public:
     void write();
     // Waits until the copy being written, and the one that follows it, are written.
     void finishWriting();
-    // At start-up with no list open: offers the newest copy that a crash left behind. True when
-    // a copy was restored into the list.
+    // At start-up with no list open: offers the newest copy that a crash left behind, in a
+    // question that names every list with a copy waiting. True when a copy was restored into
+    // the list.
     bool offerAny();
     // Offers the list's own copy if it has one; true when the copy was restored into the list.
     bool offerFor(const QString& listPath);
@@ -49,8 +50,9 @@ private:
     std::optional<xml::Document> readCopy(const RecoveryCopy& copy, std::vector<UnreadableCopy>& unreadable);
     // One box for all the copies that could not be read.
     void reportUnreadable(const std::vector<UnreadableCopy>& unreadable);
-    // Asks whether to restore the copy; true when it was restored.
-    bool offer(const RecoveryCopy& copy, const xml::Document& recovered);
+    // Asks whether to restore the copy, naming the other copies waiting; true when it was restored.
+    bool offer(const RecoveryCopy& copy, const xml::Document& recovered,
+               const std::vector<RecoveryCopy>& others = {});
     // The copy is written later, never on the keystroke's own path, and at most every 2 s.
     void listChanged();
     void copyWritten(const std::optional<QString>& failure);

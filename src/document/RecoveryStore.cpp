@@ -229,9 +229,20 @@ UnreadableCopy::UnreadableCopy(const RecoveryCopy& copy, const QString& reason, 
     : xml::XmlError(unreadableText(copy, reason, keptAt)),
       whose_(copy.listPath.isEmpty() ? copy.path : copy.listPath), reason_(reason) {}
 
-QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock) {
-    return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") +
-           clock.shortDateTime(copy.written.toLocalTime()) + QStringLiteral(" were found. Restore them?");
+QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock,
+                        const std::vector<RecoveryCopy>& others) {
+    const auto when = [&](const RecoveryCopy& c) { return clock.shortDateTime(c.written.toLocalTime()); };
+    if (others.empty()) {
+        return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") + when(copy) +
+               QStringLiteral(" were found. Restore them?");
+    }
+    QString text = QStringLiteral("Unsaved changes of %1 lists were found:").arg(others.size() + 1);
+    text += QStringLiteral("\n") + copy.listPath + QStringLiteral(" from ") + when(copy);
+    for (const RecoveryCopy& other : others) {
+        text += QStringLiteral("\n") + other.listPath + QStringLiteral(" from ") + when(other);
+    }
+    return text + QStringLiteral("\nRestore those of ") + copy.listPath +
+           QStringLiteral("? The others stay and are offered again at the next start.");
 }
 
 } // namespace vexo

@@ -79,7 +79,9 @@ private:
     QString folder_;
 };
 
-// "Unsaved changes of LIST from DATE TIME were found. Restore them?"
-QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock);
+// "Unsaved changes of LIST from DATE TIME were found. Restore them?"; with copies of other lists
+// waiting too, the question names each of them and says that they stay.
+QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock,
+                        const std::vector<RecoveryCopy>& others = {});
 
 } // namespace vexo

@@ -230,17 +230,46 @@ TEST_F(RecoveryCopyTest, NoAtStartUpDeletesTheCopyAndOpensNothing) {
     EXPECT_EQ(readFile(path), listBefore);
 }
 
-TEST_F(RecoveryCopyTest, StartUpOffersTheNewestCopyOnly) {
-    const QString older = test.path("older.xml"), newer = test.path("newer.xml");
-    leaveCrashCopy(older, "o");
-    leaveCrashCopy(newer, "n");
-    makeOlder(test.recovery.copyPathFor(older), 60);
-    frmMain window(context);
-    test.messages.expect(MessageAnswer::Yes);
-    window.offerRecoveryCopy();
-    EXPECT_EQ(test.messages.texts(), QStringList{question(newer)});
-    EXPECT_EQ(window.currentFilePath(), newer);
-    EXPECT_TRUE(hasCopy(older));
+// Each crashed list is named; the newest is offered, the others stay for the next start, where
+// the question names those left.
+TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceNamingEachAndKeepsTheOthers) {
+    const QString oldest = test.path("oldest.xml"), middle = test.path("middle.xml"),
+                  newest = test.path("newest.xml");
+    leaveCrashCopy(oldest, "o");
+    leaveCrashCopy(middle, "m");
+    leaveCrashCopy(newest, "n");
+    makeOlder(test.recovery.copyPathFor(oldest), 120);
+    makeOlder(test.recovery.copyPathFor(middle), 60);
+    const auto when = [&](const QString& list) {
+        return test.clock.shortDateTime(QFileInfo(test.recovery.copyPathFor(list)).lastModified());
+    };
+    {
+        frmMain window(context);
+        test.messages.expect(MessageAnswer::Yes);
+        window.offerRecoveryCopy();
+        EXPECT_EQ(test.messages.texts(),
+                  QStringList{"Unsaved changes of 3 lists were found:\n" + newest + " from " + when(newest) +
+                              "\n" + middle + " from " + when(middle) + "\n" + oldest + " from " +
+                              when(oldest) + "\nRestore those of " + newest +
+                              "? The others stay and are offered again at the next start."});
+        EXPECT_EQ(window.currentFilePath(), newest);
+        EXPECT_EQ(window.entry(1).getDescription(), "n");
+        EXPECT_TRUE(hasCopy(middle));
+        EXPECT_TRUE(hasCopy(oldest));
+        test.messages.clear();
+        test.messages.expect(MessageAnswer::Yes);
+        window.close();
+    }
+    test.messages.clear();
+    frmMain again(context);
+    test.messages.expect(MessageAnswer::No);
+    again.offerRecoveryCopy();
+    ASSERT_EQ(test.messages.texts().size(), 1);
+    EXPECT_TRUE(test.messages.texts().at(0).startsWith("Unsaved changes of 2 lists were found:\n" + middle))
+        << test.messages.texts().at(0).toStdString();
+    EXPECT_FALSE(hasCopy(middle));
+    EXPECT_EQ(question(oldest),
+              "Unsaved changes of " + oldest + " from " + when(oldest) + " were found. Restore them?");
 }
 
 TEST_F(RecoveryCopyTest, ACopyOfADeletedListIsOfferedAndSaveAsksForAFile) {
