@@ -7,6 +7,7 @@
 #include "document/RecoveryStore.h"
 #include "model/AppContext.h"
 #include "model/TaskClasses.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ColorChooserService.h"
 #include "platform/FileDialogService.h"
@@ -19,9 +20,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QTextEdit>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -140,6 +143,75 @@ void BM_ReadListFileOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadListFileOnly)->Unit(benchmark::kMillisecond);
+
+// Opening the list again in a window that shows it (its rows reused), the anchor of ...
+void BM_OpenListAgain(benchmark::State& state) {
+    BenchContext bench;
+    frmMain window(bench.context);
+    window.show();
+    window.loadListFile(bigListPath());
+    for (auto _ : state) {
+        window.loadListFile(bigListPath());
+        QCoreApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(BM_OpenListAgain)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly();
+
+// ... the reload when another program saved the list and the window has no unsaved changes,
+// the way the watch starts it: focus, caret and scroll position kept.
+void BM_ReloadChangedElsewhere(benchmark::State& state) {
+    BenchContext bench;
+    const QString path = bigListPath() + QStringLiteral(".reloaded.xml");
+    QFile::remove(path);
+    QFile::copy(bigListPath(), path);
+    QFile original(path);
+    original.open(QIODevice::ReadOnly);
+    const QByteArray bytes = original.readAll();
+    QByteArray changed = bytes;
+    changed.replace(QByteArrayLiteral("<Title>"), QByteArrayLiteral("<Title>x"));
+    frmMain window(bench.context);
+    window.show();
+    window.loadListFile(path);
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        flip = !flip;
+        writeFileAtomically(path, flip ? changed : bytes);
+        state.ResumeTiming();
+        Q_EMIT window.list().fileTouched();
+        QCoreApplication::sendPostedEvents();
+    }
+    if (window.listIsChanged()) {
+        state.SkipWithError("the reload left the list changed");
+    }
+}
+BENCHMARK(BM_ReloadChangedElsewhere)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly();
+
+// The event loop for 100 ms, idle: with no list open (no watch), the anchor of ...
+void idleLoop(benchmark::State& state, frmMain& window) {
+    window.show();
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+void BM_IdleWithoutAList(benchmark::State& state) {
+    BenchContext bench;
+    frmMain window(bench.context);
+    idleLoop(state, window);
+}
+BENCHMARK(BM_IdleWithoutAList)->Unit(benchmark::kMillisecond);
+
+// ... the same with the 10,000-task list open and its file and folder watched.
+void BM_IdleWithTheListWatched(benchmark::State& state) {
+    BenchContext bench;
+    frmMain window(bench.context);
+    window.loadListFile(bigListPath());
+    idleLoop(state, window);
+}
+BENCHMARK(BM_IdleWithTheListWatched)->Unit(benchmark::kMillisecond);
 
 // Inserts one character per iteration; every 40 characters the text is reset untimed.
 void typeInto(benchmark::State& state, QTextEdit& box) {

@@ -7,7 +7,9 @@
 #include "app/ListHeader.h"
 #include "app/ToolbarButton.h"
 #include "app/WindowSizeRules.h"
+#include "board/vTodoEntry.h"
 #include "categories/frmCatagory.h"
+#include "document/TaskIdentity.h"
 #include "document/TaskListDocument.h"
 #include "export/frmExport.h"
 #include "filter_sort/frmFilter.h"
@@ -25,11 +27,13 @@
 #include "widgets/Keys.h"
 #include "widgets/WidgetLook.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace vexo {
@@ -38,6 +42,8 @@ namespace {
 
 const QString readErrorPrefix = QStringLiteral("XML-Read-Error: ");
 const QString writeErrorPrefix = QStringLiteral("XML-Write-Error: ");
+// A look at the list's file that waited for a load or a dialog comes this much later.
+constexpr int diskRetryMilliseconds = 200;
 
 constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
@@ -115,6 +121,9 @@ void frmMain::connectControls() {
             filterDialog_->setDOMObject(list_.document());
         }
     });
+    connect(&list_, &TaskList::fileTouched, this, &frmMain::checkListFile);
+    connect(&list_, &TaskList::replaced, this, [this] { instances_.showing(list_.path()); });
+    connect(&list_, &TaskList::saved, this, [this] { instances_.showing(list_.path()); });
     // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
@@ -307,6 +316,10 @@ void frmMain::openGivenList(const QString& path) {
 }
 
 void frmMain::openChosenList(const FileDialogResult& chosen) {
+    // A list another window shows comes to the front there instead of opening twice.
+    if (instances_.handOver(chosen.fileName)) {
+        return;
+    }
     discardRecoveryCopy();
     openListOrItsCopy(chosen.fileName);
     listFiles_.rememberFolder(chosen);
@@ -323,9 +336,9 @@ void frmMain::openListOrItsCopy(const QString& path) {
 }
 
 void frmMain::saveList() {
-    if (mdFiles::fileExists(list_.path())) {
-        // A failed write keeps the list marked as changed, and its recovery copy.
-        saveListFile(list_.path());
+    // A failed write keeps the list marked as changed, and its recovery copy. A list whose path
+    // now leads to another file asks where to save it.
+    if (mdFiles::fileExists(list_.path()) && !saveListFile(list_.path()).redirected) {
         return;
     }
     const FocusReturn focus(*this, *board_);
@@ -335,19 +348,109 @@ void frmMain::saveList() {
         return;
     }
     // Only a written file is read back; after a failed write the list stays as it is.
-    if (!saveListFile(chosen->fileName)) {
+    if (!saveListFile(chosen->fileName).ok) {
         return;
     }
     loadListFile(chosen->fileName);
     listFiles_.rememberFolder(*chosen);
 }
 
-bool frmMain::saveListFile(const QString& path) {
+FileResult frmMain::saveListFile(const QString& path) {
     const FileResult saved = list_.save(path);
-    if (!saved.ok) {
+    if (saved.merged) {
+        showMerged(*saved.merged);
+        if (saved.ok) {
+            // The board build writes what it shows back into each task: the list is as saved.
+            list_.markUnchanged();
+        }
+    }
+    if (saved.redirected) {
+        context_.messages.showWarning(
+            QStringLiteral("The list file %1 now leads to another file. The list was read from %2 and is not "
+                           "saved; choose where to save it.")
+                .arg(path, list_.file() ? list_.file()->target() : path));
+    } else if (!saved.ok) {
         context_.messages.showError(writeErrorPrefix + saved.errorText);
     }
-    return saved.ok;
+    return saved;
+}
+
+void frmMain::showMerged(const MergeReport& report) {
+    rebuildKeepingView();
+    if (report.broughtChanges()) {
+        context_.messages.showWarning(report.message(list_.path()));
+    }
+}
+
+void frmMain::rebuildKeepingView() {
+    const int position = board_->scrollBar()->value();
+    QString focusedTask;
+    int caret = 0;
+    for (int k = 1; k <= entryCount(); ++k) {
+        vTodoEntry& objEntry = entry(k);
+        if (objEntry.hasRow() && objEntry.subjectBox()->hasFocus()) {
+            focusedTask = objEntry.taskElement().attribute(TaskIdentity::attribute).value_or(QString());
+            caret = static_cast<QTextEdit*>(objEntry.subjectBox())->textCursor().position();
+        }
+    }
+    buildBoardFromDOM();
+    board_->restoreScrollValue(position);
+    for (int k = 1; k <= entryCount() && !focusedTask.isEmpty(); ++k) {
+        vTodoEntry& objEntry = entry(k);
+        if (objEntry.taskElement().attribute(TaskIdentity::attribute) == focusedTask) {
+            objEntry.setFocusA();
+            auto* subject = static_cast<QTextEdit*>(objEntry.subjectBox());
+            QTextCursor cursor = subject->textCursor();
+            cursor.setPosition(std::min(caret, static_cast<int>(subject->toPlainText().size())));
+            subject->setTextCursor(cursor);
+            break;
+        }
+    }
+}
+
+void frmMain::checkListFile() {
+    // Not inside a load, a build or a dialog that works on the list: a later look.
+    if (list_.isHeld() || board_->isBusy() || QApplication::activeModalWidget() != nullptr) {
+        QTimer::singleShot(diskRetryMilliseconds, this, &frmMain::checkListFile);
+        return;
+    }
+    const DiskCheck check = list_.checkDisk();
+    const QString path = list_.path();
+    switch (check.outcome) {
+    case DiskCheck::Outcome::Unchanged:
+        return;
+    case DiskCheck::Outcome::Reloaded:
+        rebuildKeepingView();
+        list_.markUnchanged();
+        return;
+    case DiskCheck::Outcome::Merged:
+        showMerged(*check.report);
+        if (!check.report->unsavedChangesKept) {
+            list_.markUnchanged();
+        }
+        return;
+    case DiskCheck::Outcome::Gone:
+        context_.messages.showWarning(
+            QStringLiteral("The list file %1 was deleted or moved away by another "
+                           "program. The list stays open, marked as changed; Save List "
+                           "asks where to save it.")
+                .arg(path));
+        return;
+    case DiskCheck::Outcome::Redirected:
+        context_.messages.showWarning(
+            QStringLiteral(
+                "The list file %1 now leads to another file. The list stays as it was read from %2; "
+                "Save List asks where to save it.")
+                .arg(path, list_.file()->target()));
+        return;
+    case DiskCheck::Outcome::Unreadable:
+        context_.messages.showWarning(
+            QStringLiteral("The list file %1 was changed by another program and is no "
+                           "readable list now: %2\nThe open list stays as it is; Save "
+                           "List replaces the file with it.")
+                .arg(path, check.reason));
+        return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/FilterHighlight.h"
 #include "app/ListFileChooser.h"
+#include "app/ListInstances.h"
 #include "app/RecoveryCopies.h"
 #include "board/BoardHost.h"
 #include "board/TaskBoard.h"
@@ -121,7 +122,13 @@ private:
     // Builds the board from the list just read or restored from path; a list that cannot be
     // shown no longer belongs to the file.
     bool showList(const QString& path);
-    bool saveListFile(const QString& path);
+    FileResult saveListFile(const QString& path);
+    // What another writer changed, merged into the list: the board shows it, the user is told.
+    void showMerged(const MergeReport& report);
+    // The list's file changed on disk: reload, merge or tell, once nothing works on the list.
+    void checkListFile();
+    // A rebuild that keeps the scroll position, the focused task and its caret.
+    void rebuildKeepingView();
 
     // The dialogs.
     void showFilter();
@@ -170,6 +177,7 @@ private:
     std::unique_ptr<frmFilter> filterDialog_;
     std::unique_ptr<frmSort> sortDialog_;
     RecoveryCopies recovery_;
+    ListInstances instances_{*this};
 };
 
 } // namespace vexo

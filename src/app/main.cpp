@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/ListInstances.h"
 #include "app/frmMain.h"
 #include "categories/mdColorChooser.h"
 #include "document/RecoveryStore.h"
@@ -30,6 +31,11 @@ int main(int argc, char* argv[]) {
     // The desktop entry the window belongs to (its icon and name in task bars).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vexotodo.VexoTODO"));
     vexo::applyDesktopLook();
+
+    // A list that a running instance shows comes to the front there; this one ends.
+    if (!request.listPath.isEmpty() && vexo::ListInstances::handOverToRunning(request.listPath)) {
+        return 0;
+    }
 
     vexo::QtProgramInfo program;
     vexo::QtMessageBoxService messages;

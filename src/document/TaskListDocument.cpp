@@ -30,8 +30,12 @@ xml::Node appendElement(const xml::Document& document, const xml::Node& parent, 
 } // namespace
 
 QString loadFailureReason(const QString& path, const xml::Document& failed) {
+    return loadFailureReason(path, failed.lastError());
+}
+
+QString loadFailureReason(const QString& path, const QString& reason) {
     const QString text = QStringLiteral("File ") + path + QStringLiteral(" not found");
-    return QFileInfo::exists(path) ? text + u'\n' + failed.lastError() : text;
+    return QFileInfo::exists(path) ? text + u'\n' + reason : text;
 }
 
 QString loadFailureText(const QString& path, const xml::Document& failed) {

@@ -80,6 +80,8 @@ void createTaskElement(const xml::Document& listDOM, const Clock& clock);
 // readable list, the parser's reason with line and column on a second line, so that the user
 // learns why.
 QString loadFailureReason(const QString& path, const xml::Document& failed);
+// The same with the reason the reading gave.
+QString loadFailureReason(const QString& path, const QString& reason);
 // The message of a list file that failed to load: "XML-Read-Error: " and the reason.
 QString loadFailureText(const QString& path, const xml::Document& failed);
 

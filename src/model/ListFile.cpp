@@ -111,9 +111,7 @@ std::optional<MergeReport> ListFile::mergeFromDisk(const xml::Document& list) {
     try {
         theirs = readTarget();
     } catch (const Error&) {
-        if (const std::optional<FileIdentity> now = fileIdentityOf(target_)) {
-            version_ = DiskVersion{*now, {}};
-        }
+        takeUnreadableAsMerged();
         throw;
     }
     if (version_ && !version_->digest.isEmpty() && theirs.version.digest == version_->digest) {
@@ -124,6 +122,12 @@ std::optional<MergeReport> ListFile::mergeFromDisk(const xml::Document& list) {
     base_ = std::move(merged.theirs);
     version_ = theirs.version;
     return std::move(merged.report);
+}
+
+void ListFile::takeUnreadableAsMerged() {
+    if (const std::optional<FileIdentity> now = fileIdentityOf(target_)) {
+        version_ = DiskVersion{*now, {}};
+    }
 }
 
 void ListFile::checkBeforeRename() const {
@@ -157,6 +161,9 @@ SaveOutcome ListFile::save(const xml::Document& list) {
         try {
             write(list);
             outcome.saved = true;
+            if (outcome.merged) {
+                outcome.merged->unsavedChangesKept = false; // written now
+            }
             return outcome;
         } catch (const ChangedBeforeRename&) {
             // Merged below.

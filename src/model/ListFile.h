@@ -77,6 +77,10 @@ public:
     // that the next save replaces it once the caller has told the user.
     std::optional<MergeReport> mergeFromDisk(const xml::Document& list);
 
+    // The version on disk now counts as merged: it cannot be read, and the caller has told the
+    // user so; the next save replaces it.
+    void takeUnreadableAsMerged();
+
     // Writes list to the target as the atomic writer does. Just before the rename it checks
     // that the target is still the version the list last read, wrote or merged; if another
     // writer changed it, the save merges that version into list first and tries again, up to

@@ -1,11 +1,14 @@
 #include "sync/SyncCommand.h"
 
+#include "document/BoardBuildWalk.h"
 #include "document/TaskIdentity.h"
-#include "document/TaskListDocument.h"
 #include "export/DavClient.h"
-#include "export/ExportCommand.h"
 #include "export/Netrc.h"
+#include "model/BoardLayout.h"
 #include "model/CategoryTable.h"
+#include "model/HeadlessBoard.h"
+#include "model/Housekeeping.h"
+#include "model/ListFile.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
@@ -19,7 +22,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <ostream>
-#include <sys/stat.h>
 
 namespace vexo::SyncCommand {
 
@@ -141,66 +143,54 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     return {};
 }
 
-// The file as it was read, so that a write can tell whether someone saved it meanwhile.
-struct FileStamp {
-    qint64 size = -1;
-    qint64 modified = 0;
-    ino_t inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stampOf(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-        return {};
+// Reads the list as the program opens it (stamps added, the shown DELETE tasks removed), every
+// task with its identifier; failures go to messages with the program's texts.
+bool readList(ListFile& file, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
+              MessageBoxService& messages) {
+    if (!runReported(QStringLiteral("XML-Read-Error: "), messages, [&] { listDOM = file.read(); })) {
+        return false;
     }
-    return {status.st_size, status.st_mtim.tv_sec * 1'000'000'000 + status.st_mtim.tv_nsec, status.st_ino};
-}
-
-// Gives the tasks the identifiers they lack, as the board does; true when any was missing.
-bool assignIdentities(const xml::Document& listDOM) {
-    TaskIdentity::Assigner assigner(TaskIdentity::Handling::Assign);
-    bool added = false;
-    int number = 0;
-    for (const xml::Node& task : tasksElement(listDOM).childElements()) {
-        ++number;
-        const std::optional<QString> before = task.attribute(TaskIdentity::attribute);
-        const xml::Node stamp = task.selectSingleNode(tags::creationDate);
-        const xml::Node description = task.selectSingleNode(tags::description);
-        assigner.assign(task, number, stamp.isNull() ? QByteArray() : stamp.text().toUtf8(),
-                        description.isNull() ? QByteArray() : description.text().toUtf8());
-        added = added || task.attribute(TaskIdentity::attribute) != before;
+    HeadlessBoard board(categories, TaskIdentity::Handling::Skip);
+    if (!runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
+            walkBoardBuild(listDOM, clock, board);
+            if (board.deletedTaskShown()) {
+                Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
+            }
+        })) {
+        return false;
     }
-    return added;
+    file.takeBoardStamps(listDOM);
+    return true;
 }
 
 bool syncOne(const Arguments& parsed, const Clock& clock, std::ostream& out, std::ostream& err) {
     StreamMessages messages(err);
     CategoryTable categories;
     xml::Document listDOM;
-    const FileStamp read = stampOf(parsed.list);
-    if (!ExportCommand::loadList(parsed.list, listDOM, clock, categories, messages,
-                                 ExportCommand::Identities::Skip)) {
+    ListFile file(parsed.list);
+    if (!readList(file, listDOM, clock, categories, messages)) {
         return false;
     }
     const bool ok = runReported(QStringLiteral("Sync-Error: "), messages, [&] {
-        const bool identitiesAdded = assignIdentities(listDOM);
         SyncState state = SyncState::load(parsed.list, parsed.collection);
         DavClient client(parsed.collection, netrcCredentials(parsed.netrc, parsed.collection.host()),
                          parsed.netrc, conflictMessage, parsed.timeoutSeconds);
+        // Through the merge-and-check save: a window that saved the list meanwhile keeps its work,
+        // merged in before the write, and sees the sync's at its next save.
         const auto writeList = [&] {
-            // A window that saved the list meanwhile keeps its work: nothing is written over it.
-            if (stampOf(parsed.list) != read) {
+            const SaveOutcome saved = file.save(listDOM);
+            if (saved.redirected) {
                 throw FileError(
-                    QStringLiteral("The list %1 was saved by another program while syncing; nothing "
-                                   "was written to it. Sync again.")
+                    QStringLiteral("The list %1 now leads to another file; nothing was written to it.")
                         .arg(parsed.list));
             }
-            listDOM.save(parsed.list);
+            if (!saved.saved) {
+                throw FileError(saved.failure);
+            }
         };
         SyncEngine engine(client, listDOM, categories, state, writeList,
                           QDateTime(clock.currentDate(), clock.currentTime()));
-        const SyncSummary summary = engine.run(parsed.dryRun, identitiesAdded);
+        const SyncSummary summary = engine.run(parsed.dryRun);
         if (parsed.dryRun) {
             for (const QString& change : summary.changes) {
                 out << change.toStdString() << '\n';

@@ -174,7 +174,7 @@ SyncEngine::SyncEngine(DavClient& client, xml::Document& listDOM, CategoryTable&
     : client_(client), listDOM_(listDOM), categories_(categories), state_(state),
       writeList_(std::move(writeList)), now_(std::move(now)) {}
 
-SyncSummary SyncEngine::run(bool dryRun, bool identitiesAdded) {
+SyncSummary SyncEngine::run(bool dryRun) {
     checkCalendarCollection(client_);
     const QUrl& collection = client_.collection();
 
@@ -480,7 +480,11 @@ SyncSummary SyncEngine::run(bool dryRun, bool identitiesAdded) {
         return next.isNull() ? tasksNode.appendChild(node) : tasksNode.insertBefore(node, next);
     };
     std::vector<std::pair<QString, ListTask>> copies; // conflict copies, to be sent as new objects
-    bool listTouched = identitiesAdded || state_.objects().isEmpty();
+    // A task sent for the first time may have an identifier only in memory (a list never saved
+    // by the program): the list keeps it from now on, so that positions never matter again.
+    bool listTouched = std::any_of(plans.begin(), plans.end(), [](const Plan& plan) {
+        return plan.action == Plan::PushNew || plan.action == Plan::Conflict;
+    });
     for (Plan& plan : plans) {
         SyncState::Object agreedNow{
             plan.remote ? plan.remote->url.toString(QUrl::FullyEncoded) : QString(),

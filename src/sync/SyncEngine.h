@@ -62,9 +62,8 @@ public:
     SyncEngine(DavClient& client, xml::Document& listDOM, CategoryTable& categories, SyncState& state,
                std::function<void()> writeList, QDateTime now);
 
-    // identitiesAdded: the list got identifiers on reading that its file does not hold yet.
     // Throws DavError, or what writeList and the state throw.
-    SyncSummary run(bool dryRun, bool identitiesAdded);
+    SyncSummary run(bool dryRun);
 
 private:
     struct Plan;

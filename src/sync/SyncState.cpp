@@ -39,7 +39,12 @@ void makePrivateFolder(const QString& folder) {
 SyncState SyncState::load(const QString& listPath, const QUrl& collection) {
     SyncState state;
     state.listPath_ = QFileInfo(listPath).absoluteFilePath();
-    state.collection_ = collection.toString(QUrl::FullyEncoded);
+    // One collection however its URL is spelt: "%40" or "@", with or without the final slash.
+    const QUrl normalized = collection.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash);
+    state.collection_ = QStringLiteral("%1://%2:%3%4")
+                            .arg(normalized.scheme().toLower(), normalized.host().toLower())
+                            .arg(normalized.port(normalized.scheme().toLower() == u"https" ? 443 : 80))
+                            .arg(normalized.path(QUrl::FullyDecoded));
     const QByteArray key = QCryptographicHash::hash((state.listPath_ + u'\n' + state.collection_).toUtf8(),
                                                     QCryptographicHash::Sha256)
                                .toHex()

@@ -325,6 +325,39 @@ class SyncTest(unittest.TestCase):
             self.assertEqual(listed.read(), before)
         self.assertEqual(str(phone.component("vexotodo-a")["SUMMARY"]), "Buy paint")
 
+    def forward(self, request):
+        upstream = http.client.HTTPConnection("127.0.0.1", self.server.port)
+        headers = {k: v for k, v in request.headers.items() if k.lower() not in ("host", "connection")}
+        upstream.request(request.method, request.path, body=request.body, headers=headers)
+        response = upstream.getresponse()
+        payload = response.read()
+        request.answer(response.status, payload, {k: v for k, v in response.getheaders() if k.lower() in
+                                                  ("etag", "content-type", "content-encoding", "www-authenticate")})
+
+    def test_a_list_saved_by_the_window_during_the_sync_keeps_both_sides_work(self):
+        url = self.server.make_collection("window")
+        phone = Phone(url)
+        work = Workspace(self)
+        work.write_list(task("Buy paint", "vexotodo-a"), task("Call Bob", "vexotodo-b"))
+        armed = []
+
+        def respond(request):
+            if request.method == "REPORT" and armed:
+                # The window saves the list while the sync talks to the server.
+                armed.clear()
+                work.edit("vexotodo-b", text="Call Bob at noon")
+            self.forward(request)
+
+        with HostileServer(respond) as proxy:
+            proxied = url.replace(f":{self.server.port}/", f":{proxy.port}/")
+            work.sync(proxied)
+            phone.edit("vexotodo-a", summary="Buy paint today", description=None)
+            armed.append(True)
+            work.sync(proxied)
+            self.assertEqual([t[3] for t in work.tasks()], ["Buy paint today", "Call Bob at noon"])
+            work.sync(proxied)
+        self.assertEqual(str(phone.component("vexotodo-b")["SUMMARY"]), "Call Bob at noon")
+
     def test_a_failure_half_way_is_completed_by_the_next_run(self):
         url = self.server.make_collection("halfway")
         phone = Phone(url)
@@ -336,13 +369,7 @@ class SyncTest(unittest.TestCase):
                 puts.append(request.path)
                 if len(puts) == 4:
                     return request.answer(500, b"disk full")
-            upstream = http.client.HTTPConnection("127.0.0.1", self.server.port)
-            headers = {k: v for k, v in request.headers.items() if k.lower() not in ("host", "connection")}
-            upstream.request(request.method, request.path, body=request.body, headers=headers)
-            response = upstream.getresponse()
-            payload = response.read()
-            request.answer(response.status, payload, {k: v for k, v in response.getheaders() if k.lower() in
-                                                      ("etag", "content-type", "content-encoding", "www-authenticate")})
+            self.forward(request)
 
         with HostileServer(respond) as proxy:
             proxied = url.replace(f":{self.server.port}/", f":{proxy.port}/")

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexo {
 namespace {
@@ -64,6 +66,29 @@ TEST(BuildStamp, ReplacesAnOlderStampInsteadOfExtendingIt) {
     mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
     EXPECT_EQ(readFile(stampPath(ctx)), stampFor("09.02.2008"));
     mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
+    EXPECT_EQ(readFile(stampPath(ctx)), stampFor("09.02.2008"));
+}
+
+// A start on the same day finds the stamp as it would write it: the file is not replaced (a
+// second name of it still names it), only given the time of the start.
+TEST(BuildStamp, AStampOfTodayIsNotWrittenAgainOnlyGivenTheTime) {
+    TestContext ctx;
+    mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
+    QFile stamp(stampPath(ctx));
+    ASSERT_TRUE(stamp.open(QIODevice::Append));
+    const QDateTime past(QDate(2001, 1, 1), QTime(12, 0));
+    ASSERT_TRUE(stamp.setFileTime(past, QFileDevice::FileModificationTime));
+    stamp.close();
+    const QString secondName = ctx.path(QStringLiteral("second-name"));
+    ASSERT_EQ(
+        ::link(QFile::encodeName(stampPath(ctx)).constData(), QFile::encodeName(secondName).constData()), 0);
+    mdCompDateUpdate::updateCompilationDate(ctx.program, ctx.clock);
+    struct stat first {};
+    struct stat second {};
+    ASSERT_EQ(::stat(QFile::encodeName(stampPath(ctx)).constData(), &first), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(secondName).constData(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_GT(QFileInfo(stampPath(ctx)).lastModified(), past);
     EXPECT_EQ(readFile(stampPath(ctx)), stampFor("09.02.2008"));
 }
 
