@@ -66,6 +66,21 @@ QString readHeader(QFile& file) {
     return QDir::isAbsolutePath(listPath) ? listPath : QString();
 }
 
+// Whether the rest of the copy (after its header) holds the bytes of the list file.
+bool holdsTheSameBytes(QFile& copy, const QString& listPath) {
+    QFile list(listPath);
+    if (!list.open(QIODevice::ReadOnly) || copy.size() - copy.pos() != list.size()) {
+        return false;
+    }
+    constexpr qint64 piece = 64 * 1024;
+    while (!list.atEnd()) {
+        if (copy.read(piece) != list.read(piece)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Renames the copy to NAME.unreadable (or .unreadable2, ...) and returns where it is now.
 QString setAside(const PrivateFolder& folder, const QString& name) {
     const QString stem = fitsAsFileName(name + asideSuffix + QStringLiteral("999")) ? name : hashOf(name);
@@ -177,8 +192,10 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& fo
         return std::nullopt;
     }
     QString listPath;
+    std::unique_ptr<QFile> copy;
     try {
-        listPath = readHeader(*folder.openForReading(name));
+        copy = folder.openForReading(name);
+        listPath = readHeader(*copy);
     } catch (const FileError&) {
         // Read again, and reported, when it is offered.
     }
@@ -187,10 +204,15 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& fo
         listPath = listPathOfName(name);
     }
     const QFileInfo list(listPath);
-    if (!listPath.isEmpty() && list.exists() && list.lastModified() >= status->modified) {
+    const bool listWrittenSince =
+        !listPath.isEmpty() && list.exists() && list.lastModified() >= status->modified;
+    // Written later by anyone (another window, a sync tool, a backup, touch), the list may or may
+    // not hold the changes: only a copy that holds exactly the list's bytes has nothing to offer.
+    if (listWrittenSince && copy && holdsTheSameBytes(*copy, listPath)) {
+        folder.removeFile(name);
         return std::nullopt;
     }
-    return RecoveryCopy{folder.filePath(name), listPath, status->modified};
+    return RecoveryCopy{folder.filePath(name), listPath, status->modified, listWrittenSince};
 }
 
 xml::Document RecoveryStore::read(const RecoveryCopy& copy) const {
@@ -223,6 +245,13 @@ QString unreadableText(const RecoveryCopy& copy, const QString& reason, const QS
     return QStringLiteral("%1 cannot be read: %2\nIt is kept as %3.").arg(which, reason, keptAt);
 }
 
+// Restored, the copy is the whole list as it was then: what the file got since goes on saving.
+QString writtenSinceNote(const RecoveryCopy& copy) {
+    return copy.listWrittenSince ? QStringLiteral(" The list file was written after them: restored, they "
+                                                  "replace its later changes once you save.")
+                                 : QString();
+}
+
 } // namespace
 
 UnreadableCopy::UnreadableCopy(const RecoveryCopy& copy, const QString& reason, const QString& keptAt)
@@ -234,14 +263,14 @@ QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock,
     const auto when = [&](const RecoveryCopy& c) { return clock.shortDateTime(c.written.toLocalTime()); };
     if (others.empty()) {
         return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") + when(copy) +
-               QStringLiteral(" were found. Restore them?");
+               QStringLiteral(" were found.") + writtenSinceNote(copy) + QStringLiteral(" Restore them?");
     }
     QString text = QStringLiteral("Unsaved changes of %1 lists were found:").arg(others.size() + 1);
     text += QStringLiteral("\n") + copy.listPath + QStringLiteral(" from ") + when(copy);
     for (const RecoveryCopy& other : others) {
         text += QStringLiteral("\n") + other.listPath + QStringLiteral(" from ") + when(other);
     }
-    return text + QStringLiteral("\nRestore those of ") + copy.listPath +
+    return text + writtenSinceNote(copy) + QStringLiteral("\nRestore those of ") + copy.listPath +
            QStringLiteral("? The others stay and are offered again at the next start.");
 }
 

@@ -19,6 +19,8 @@ struct RecoveryCopy {
     // The list file it belongs to; empty when the copy is too damaged to say.
     QString listPath;
     QDateTime written;
+    // The list file was written at the copy's time or later (by anyone, or merely touched).
+    bool listWrittenSince = false;
 };
 
 // A copy that cannot be read; it is kept where keptAt says. The description names the copy's
@@ -63,7 +65,8 @@ public:
     // FileError when a copy stays.
     void remove(const QString& listPath) const;
 
-    // The list's copy when it is newer than the list file or the list file is gone.
+    // The list's copy, whenever the list file does not hold exactly what it holds (whatever the
+    // times); a copy that holds the list file's very bytes is removed on the way.
     std::optional<RecoveryCopy> pendingCopyFor(const QString& listPath) const;
     // Every such copy, the newest first, with the copies too damaged to name their list.
     std::vector<RecoveryCopy> pendingCopies() const;
@@ -79,7 +82,8 @@ private:
     QString folder_;
 };
 
-// "Unsaved changes of LIST from DATE TIME were found. Restore them?"; with copies of other lists
+// "Unsaved changes of LIST from DATE TIME were found. Restore them?", with a warning when the
+// list file was written after the copy; with copies of other lists
 // waiting too, the question names each of them and says that they stay.
 QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock,
                         const std::vector<RecoveryCopy>& others = {});

@@ -347,16 +347,34 @@ TEST_F(RecoveryCopyTest, AListGivenOnTheCommandLineIsOfferedItsCopy) {
     EXPECT_TRUE(window.listIsChanged());
 }
 
-TEST_F(RecoveryCopyTest, ACopyOlderThanItsListIsNotOffered) {
+// After the crash, the list is written by someone else before the restart: touched (a backup,
+// a sync tool) or changed by another writer. The typed text is offered all the same, and the
+// question says that the file is newer.
+TEST_F(RecoveryCopyTest, ACopyOlderThanItsListIsStillOfferedAndSaysSo) {
     const QString path = test.path("list.xml");
-    leaveCrashCopy(path, "old");
-    writeFile(path, listXml(shownTasks(2)));
-    frmMain window(context);
-    window.offerRecoveryCopy();
-    test.fileDialog.expectPath(path);
-    click(window, "cmdLoadXML");
-    EXPECT_TRUE(test.messages.shown().empty());
-    EXPECT_EQ(window.entryCount(), 2);
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "touched");
+        leaveCrashCopy(path, "typed before the crash");
+        if (changed) {
+            writeFile(path, listXml(shownTasks(2)));
+        }
+        makeOlder(test.recovery.copyPathFor(path), 60);
+        makeOlder(path, 0);
+        const QString asked = question(path);
+        EXPECT_TRUE(
+            asked.endsWith(" were found. The list file was written after them: restored, they replace its "
+                           "later changes once you save. Restore them?"))
+            << asked.toStdString();
+        frmMain window(context);
+        test.messages.expect(MessageAnswer::Yes);
+        window.offerRecoveryCopy();
+        EXPECT_EQ(test.messages.texts(), QStringList{asked});
+        ASSERT_EQ(window.entryCount(), 1);
+        EXPECT_EQ(window.entry(1).getDescription(), "typed before the crash");
+        EXPECT_TRUE(window.listIsChanged());
+        test.messages.clear();
+        test.recovery.remove(path);
+    }
 }
 
 // Either way nothing is written: the box comes once, not at every copy, save or list opened.
