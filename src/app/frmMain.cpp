@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -336,9 +337,10 @@ void frmMain::openListOrItsCopy(const QString& path) {
 }
 
 void frmMain::saveList() {
-    // A failed write keeps the list marked as changed, and its recovery copy. A list whose path
-    // now leads to another file asks where to save it.
-    if (mdFiles::fileExists(list_.path()) && !saveListFile(list_.path()).redirected) {
+    // A failed write keeps the list marked as changed, and its recovery copy. A file deleted
+    // or moved away is written again while its folder is there; a list whose path now leads to
+    // another file asks where to save it.
+    if (writesItsOwnFile() && !saveListFile(list_.path()).redirected) {
         return;
     }
     const FocusReturn focus(*this, *board_);
@@ -353,6 +355,14 @@ void frmMain::saveList() {
     }
     loadListFile(chosen->fileName);
     listFiles_.rememberFolder(*chosen);
+}
+
+bool frmMain::writesItsOwnFile() const {
+    if (mdFiles::fileExists(list_.path())) {
+        return true;
+    }
+    return list_.file() && list_.file()->version() &&
+           QFileInfo(list_.file()->target()).absoluteDir().exists();
 }
 
 FileResult frmMain::saveListFile(const QString& path) {

@@ -123,6 +123,9 @@ private:
     // shown no longer belongs to the file.
     bool showList(const QString& path);
     FileResult saveListFile(const QString& path);
+    // Save writes the list's own file: it is there, or it was deleted or moved away and its
+    // folder is still there.
+    bool writesItsOwnFile() const;
     // What another writer changed, merged into the list: the board shows it, the user is told.
     void showMerged(const MergeReport& report);
     // The list's file changed on disk: reload, merge or tell, once nothing works on the list.

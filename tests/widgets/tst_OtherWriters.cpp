@@ -170,6 +170,9 @@ TEST_F(OtherWritersTest, AChangeElsewhereReloadsAListWithoutUnsavedChangesKeepin
     auto* focused = static_cast<QTextEdit*>(window.entry(2).subjectBox());
     EXPECT_TRUE(focused->hasFocus());
     EXPECT_EQ(focused->textCursor().position(), 2);
+    // A reload is no change for the recovery copies.
+    window.writeRecoveryCopy();
+    EXPECT_FALSE(test.recovery.pendingCopyFor(path));
 }
 
 TEST_F(OtherWritersTest, AChangeElsewhereIsMergedIntoUnsavedChangesWithOneMessage) {
@@ -188,6 +191,11 @@ TEST_F(OtherWritersTest, AChangeElsewhereIsMergedIntoUnsavedChangesWithOneMessag
     EXPECT_EQ(window.entry(1).getDescription(), "one there");
     EXPECT_EQ(window.entry(2).getDescription(), "two here");
     EXPECT_TRUE(window.listIsChanged());
+    // The merged list holds unsaved changes: its recovery copy has both sides.
+    window.writeRecoveryCopy();
+    ASSERT_TRUE(test.recovery.pendingCopyFor(path));
+    const QByteArray copy = readFile(test.recovery.copyPathFor(path));
+    EXPECT_TRUE(copy.contains("one there") && copy.contains("two here"));
     // Its own save is no change made elsewhere.
     click(window, "cmdSaveXML");
     EXPECT_EQ(textsIn(path), QStringList({"one there", "two here"}));
