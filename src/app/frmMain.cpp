@@ -392,7 +392,7 @@ void frmMain::showMerged(const MergeReport& report) {
     }
 }
 
-void frmMain::rebuildKeepingView() {
+bool frmMain::rebuildKeepingView() {
     const int position = board_->scrollBar()->value();
     QString focusedTask;
     int caret = 0;
@@ -403,7 +403,7 @@ void frmMain::rebuildKeepingView() {
             caret = static_cast<QTextEdit*>(objEntry.subjectBox())->textCursor().position();
         }
     }
-    buildBoardFromDOM();
+    const bool built = buildBoardFromDOM();
     board_->restoreScrollValue(position);
     for (int k = 1; k <= entryCount() && !focusedTask.isEmpty(); ++k) {
         vTodoEntry& objEntry = entry(k);
@@ -416,6 +416,7 @@ void frmMain::rebuildKeepingView() {
             break;
         }
     }
+    return built;
 }
 
 void frmMain::checkListFile() {
@@ -430,8 +431,14 @@ void frmMain::checkListFile() {
     case DiskCheck::Outcome::Unchanged:
         return;
     case DiskCheck::Outcome::Reloaded:
-        rebuildKeepingView();
-        list_.markUnchanged();
+        if (rebuildKeepingView()) {
+            list_.markUnchanged();
+        } else {
+            // As after a load whose build failed: nothing of it can be saved over a file.
+            header_->showPath(QStringLiteral("Can't read file ") + path);
+            list_.detachFromFile();
+            activateControls(false);
+        }
         return;
     case DiskCheck::Outcome::Merged:
         showMerged(*check.report);

@@ -130,8 +130,9 @@ private:
     void showMerged(const MergeReport& report);
     // The list's file changed on disk: reload, merge or tell, once nothing works on the list.
     void checkListFile();
-    // A rebuild that keeps the scroll position, the focused task and its caret.
-    void rebuildKeepingView();
+    // A rebuild that keeps the scroll position, the focused task and its caret; false after a
+    // failure.
+    bool rebuildKeepingView();
 
     // The dialogs.
     void showFilter();

@@ -203,6 +203,19 @@ TEST_F(OtherWritersTest, AChangeElsewhereIsMergedIntoUnsavedChangesWithOneMessag
     EXPECT_EQ(test.messages.shown().size(), 1u);
 }
 
+TEST_F(OtherWritersTest, ANewVersionTheBoardCannotShowIsReportedAndNothingIsSavedOverIt) {
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    test.messages.expect(MessageAnswer::Ok);
+    writeFileAtomically(path, "<VexoTaskList><Title>no tasks</Title></VexoTaskList>");
+    QTRY_COMPARE(test.messages.shown().size(), 1u);
+    EXPECT_TRUE(test.messages.shown().front().text.startsWith("File-Format-Error: "));
+    EXPECT_FALSE(window.findChild<QPushButton*>("cmdSaveXML")->isEnabled());
+    EXPECT_EQ(window.currentFilePath(), "");
+    EXPECT_EQ(readFile(path), "<VexoTaskList><Title>no tasks</Title></VexoTaskList>");
+}
+
 TEST_F(OtherWritersTest, AListFileDeletedElsewhereIsToldOnceAndTheListStays) {
     frmMain window(context);
     window.show();
