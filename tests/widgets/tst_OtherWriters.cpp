@@ -232,6 +232,28 @@ TEST_F(OtherWritersTest, AListFileDeletedElsewhereIsToldOnceAndTheListStays) {
     EXPECT_EQ(window.entryCount(), 2);
 }
 
+TEST_F(OtherWritersTest, ALinkRetargetedWhileTheListIsOpenIsToldOnceAndNothingIsMerged) {
+    const QString link = test.path("link.xml");
+    TaskSpec stranger;
+    stranger.description = "someone else's task";
+    const QString other = writeFile(test.path("other.xml"), listXml(taskXml(stranger)));
+    ASSERT_TRUE(QFile::link(path, link));
+    frmMain window(context);
+    window.show();
+    window.loadListFile(link);
+    test.messages.expect(MessageAnswer::Ok);
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(other, link));
+    QTRY_COMPARE(test.messages.shown().size(), 1u);
+    EXPECT_EQ(test.messages.shown().front().text,
+              "The list file " + link +
+                  " now leads to another file. The list stays as it was read "
+                  "from " +
+                  path + "; Save List asks where to save it.");
+    EXPECT_EQ(window.entryCount(), 2);
+    EXPECT_EQ(window.entry(1).getDescription(), "one");
+}
+
 TEST_F(OtherWritersTest, OpeningAListAnotherWindowShowsBringsThatWindowToTheFront) {
     frmMain first(context);
     first.show();
