@@ -172,7 +172,7 @@ TEST_F(OtherWritersTest, AChangeElsewhereReloadsAListWithoutUnsavedChangesKeepin
     EXPECT_EQ(focused->textCursor().position(), 2);
     // A reload is no change for the recovery copies.
     window.writeRecoveryCopy();
-    EXPECT_FALSE(test.recovery.pendingCopyFor(path));
+    EXPECT_TRUE(test.recovery.copyPathsFor(path).empty());
 }
 
 TEST_F(OtherWritersTest, AChangeElsewhereIsMergedIntoUnsavedChangesWithOneMessage) {
@@ -193,8 +193,9 @@ TEST_F(OtherWritersTest, AChangeElsewhereIsMergedIntoUnsavedChangesWithOneMessag
     EXPECT_TRUE(window.listIsChanged());
     // The merged list holds unsaved changes: its recovery copy has both sides.
     window.writeRecoveryCopy();
-    ASSERT_TRUE(test.recovery.pendingCopyFor(path));
-    const QByteArray copy = readFile(test.recovery.copyPathFor(path));
+    const std::vector<QString> copies = test.recovery.copyPathsFor(path);
+    ASSERT_EQ(copies.size(), 1u);
+    const QByteArray copy = readFile(copies.front());
     EXPECT_TRUE(copy.contains("one there") && copy.contains("two here"));
     // Its own save is no change made elsewhere.
     click(window, "cmdSaveXML");
