@@ -25,6 +25,7 @@ namespace vexo {
 
 class ToolbarButton;
 class ListHeader;
+class WindowSizeRules;
 class frmFilter;
 class frmSort;
 class vTodoEntry;
@@ -104,7 +105,6 @@ private:
     void load();
     void loadClassDescriptions();
 
-    void applySizeRules();
     void addTask();
     // The board build after the window's own change of the list: the board's part of it only.
     bool rebuildBoard();
@@ -125,12 +125,16 @@ private:
     // shown no longer belongs to the file.
     bool showList(const QString& path);
     FileResult saveListFile(const QString& path);
+    // Save writes the list's own file: it is there, or it was deleted or moved away and its
+    // folder is still there.
+    bool writesItsOwnFile() const;
     // What another writer changed, merged into the list: the board shows it, the user is told.
     void showMerged(const MergeReport& report);
     // The list's file changed on disk: reload, merge or tell, once nothing works on the list.
     void checkListFile();
-    // A rebuild that keeps the scroll position, the focused task and its caret.
-    void rebuildKeepingView();
+    // A rebuild that keeps the scroll position, the focused task and its caret; false after a
+    // failure.
+    bool rebuildKeepingView();
 
     // The dialogs.
     void showFilter();
@@ -163,6 +167,7 @@ private:
     ToolbarButton* cmdAbout_ = nullptr;
     ToolbarButton* cmdExit_ = nullptr;
     std::unique_ptr<ListHeader> header_;
+    std::unique_ptr<WindowSizeRules> sizeRules_;
     std::unique_ptr<TaskBoard> board_;
     std::unique_ptr<FilterHighlight> filterHighlight_;
     QTimer* mainTimer_ = nullptr;
@@ -171,8 +176,6 @@ private:
     // The window's state.
     bool deletedTaskPending_ = false;
 
-    bool applyingSizeRules_ = false;
-    bool shownBefore_ = false;
     bool unloaded_ = false;
     bool leaveListMemoryToExit_ = false;
     // The last save-first prompt was answered No: the list's changes are to be dropped.

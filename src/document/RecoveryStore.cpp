@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <climits>
@@ -33,19 +35,36 @@ QString hashOf(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-// The list's path spelt into one file name; a path longer than a file name may be is named by
-// its hash (the copy names its list inside either way).
-QString copyFileName(const QString& absoluteList) {
+QString ownerPart(const QString& owner) {
+    return owner.isEmpty() ? QString() : QLatin1Char('.') + owner;
+}
+
+// The list's path spelt into one file name, then the owner's id; a path longer than a file name
+// may be is named by its hash (the copy names its list inside either way).
+QString copyFileName(const QString& absoluteList, const QString& owner) {
     QString name = absoluteList;
     name.replace(u'%', QStringLiteral("%25")).replace(u'/', QStringLiteral("%2F"));
-    name += copySuffix;
-    return fitsAsFileName(name) ? name : hashOf(absoluteList) + copySuffix;
+    name += ownerPart(owner) + copySuffix;
+    return fitsAsFileName(name) ? name : hashOf(absoluteList) + ownerPart(owner) + copySuffix;
+}
+
+// The id of the window that wrote the copy, or nothing for a copy of no window's.
+QString ownerOfName(const QString& name) {
+    static const QRegularExpression ownerId(QStringLiteral("\\.([0-9a-f]{16})$"));
+    const QRegularExpressionMatch match = ownerId.match(name.chopped(copySuffix.size()));
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 // The list path a readable copy name spells, or an empty text for a hashed or foreign name.
 QString listPathOfName(const QString& name) {
-    const QString listPath = QUrl::fromPercentEncoding(name.chopped(copySuffix.size()).toUtf8());
+    const QString owner = ownerOfName(name);
+    const QString spelt = name.chopped(copySuffix.size() + ownerPart(owner).size());
+    const QString listPath = QUrl::fromPercentEncoding(spelt.toUtf8());
     return QDir::isAbsolutePath(listPath) ? listPath : QString();
+}
+
+QString lockName(const QString& owner) {
+    return owner + QStringLiteral(".lock");
 }
 
 QByteArray headerOf(const QString& absoluteList) {
@@ -64,6 +83,21 @@ QString readHeader(QFile& file) {
     }
     const QString listPath = QUrl::fromPercentEncoding(line.chopped(1));
     return QDir::isAbsolutePath(listPath) ? listPath : QString();
+}
+
+// Whether the rest of the copy (after its header) holds the bytes of the list file.
+bool holdsTheSameBytes(QFile& copy, const QString& listPath) {
+    QFile list(listPath);
+    if (!list.open(QIODevice::ReadOnly) || copy.size() - copy.pos() != list.size()) {
+        return false;
+    }
+    constexpr qint64 piece = 64 * 1024;
+    while (!list.atEnd()) {
+        if (copy.read(piece) != list.read(piece)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Renames the copy to NAME.unreadable (or .unreadable2, ...) and returns where it is now.
@@ -103,13 +137,79 @@ std::optional<PrivateFolder> RecoveryStore::openFolder(bool create) const {
     }
 }
 
-QString RecoveryStore::copyPathFor(const QString& listPath) const {
-    return QDir(folder_).filePath(copyFileName(absoluteListPath(listPath)));
+QString RecoveryStore::newOwner() {
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
-void RecoveryStore::write(const QString& listPath, const xml::Document& document) const {
+QString RecoveryStore::copyPathFor(const QString& listPath, const QString& owner) const {
+    return QDir(folder_).filePath(copyFileName(absoluteListPath(listPath), owner));
+}
+
+std::vector<QString> RecoveryStore::copyPathsFor(const QString& listPath) const {
+    std::vector<QString> paths;
+    const std::optional<PrivateFolder> folder = openFolder(false);
     const QString list = absoluteListPath(listPath);
-    openFolder(true)->replaceFile(copyFileName(list), [&](QFile& file) {
+    for (const QString& name : folder ? folder->fileNames() : QStringList()) {
+        if (name.endsWith(copySuffix) && copyFileName(list, ownerOfName(name)) == name) {
+            paths.push_back(folder->filePath(name));
+        }
+    }
+    return paths;
+}
+
+std::unique_ptr<QFile> RecoveryStore::claimOwner(const QString& owner) const {
+    std::unique_ptr<QFile> lock = openFolder(true)->lockFile(lockName(owner));
+    if (!lock) {
+        throw FileError(QStringLiteral("The recovery copies of %1 are another window's.").arg(owner));
+    }
+    return lock;
+}
+
+void RecoveryStore::releaseOwner(const QString& owner) const {
+    if (std::optional<PrivateFolder> folder = openFolder(false)) {
+        folder->removeFile(lockName(owner));
+        folder->removeIfEmpty();
+    }
+}
+
+void RecoveryStore::removeCopy(const RecoveryCopy& copy) const {
+    if (std::optional<PrivateFolder> folder = openFolder(false)) {
+        const QString name = QFileInfo(copy.path).fileName();
+        folder->removeFile(name);
+        removeLockOfGone(*folder, ownerOfName(name));
+        folder->removeIfEmpty();
+    }
+}
+
+RecoveryCopy RecoveryStore::adopt(const RecoveryCopy& copy, const QString& owner) const {
+    const std::optional<PrivateFolder> folder = openFolder(false);
+    const QString name = QFileInfo(copy.path).fileName();
+    const QString adopted = copyFileName(absoluteListPath(copy.listPath), owner);
+    if (!folder) {
+        throw FileError(QStringLiteral("The folder %1 is gone.").arg(folder_));
+    }
+    folder->rename(name, adopted);
+    removeLockOfGone(*folder, ownerOfName(name));
+    RecoveryCopy result = copy;
+    result.path = folder->filePath(adopted);
+    return result;
+}
+
+void RecoveryStore::removeLockOfGone(const PrivateFolder& folder, const QString& owner) const {
+    if (owner.isEmpty() || folder.isLocked(lockName(owner))) {
+        return;
+    }
+    const QString ownerEnding = ownerPart(owner) + copySuffix;
+    const QStringList names = folder.fileNames();
+    if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return n.endsWith(ownerEnding); })) {
+        folder.removeFile(lockName(owner));
+    }
+}
+
+void RecoveryStore::write(const QString& listPath, const xml::Document& document,
+                          const QString& owner) const {
+    const QString list = absoluteListPath(listPath);
+    openFolder(true)->replaceFile(copyFileName(list, owner), [&](QFile& file) {
         const QByteArray header = headerOf(list);
         if (file.write(header) != header.size()) {
             throw FileError(
@@ -135,23 +235,23 @@ void RecoveryStore::removeUnfinishedWriteOf(qint64 pid) const {
     }
 }
 
-void RecoveryStore::remove(const QString& listPath) const {
+void RecoveryStore::remove(const QString& listPath, const QString& owner) const {
     std::optional<PrivateFolder> folder = openFolder(false);
     // Without a copy left, the program leaves nothing behind in the state folder.
     if (folder) {
-        folder->removeFile(copyFileName(absoluteListPath(listPath)));
+        folder->removeFile(copyFileName(absoluteListPath(listPath), owner));
         folder->removeIfEmpty();
     }
 }
 
 std::optional<RecoveryCopy> RecoveryStore::pendingCopyFor(const QString& listPath) const {
-    const std::optional<PrivateFolder> folder = openFolder(false);
-    if (!folder) {
-        return std::nullopt;
-    }
     const QString list = absoluteListPath(listPath);
-    std::optional<RecoveryCopy> copy = pendingCopyAt(*folder, copyFileName(list));
-    return copy && copy->listPath == list ? copy : std::nullopt;
+    for (RecoveryCopy& copy : pendingCopies()) {
+        if (copy.listPath == list) {
+            return std::move(copy);
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<RecoveryCopy> RecoveryStore::pendingCopies() const {
@@ -176,9 +276,16 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& fo
     if (!name.endsWith(copySuffix) || !status) {
         return std::nullopt;
     }
+    // A window that is still open keeps its copies to itself.
+    const QString owner = ownerOfName(name);
+    if (!owner.isEmpty() && folder.isLocked(lockName(owner))) {
+        return std::nullopt;
+    }
     QString listPath;
+    std::unique_ptr<QFile> copy;
     try {
-        listPath = readHeader(*folder.openForReading(name));
+        copy = folder.openForReading(name);
+        listPath = readHeader(*copy);
     } catch (const FileError&) {
         // Read again, and reported, when it is offered.
     }
@@ -187,10 +294,15 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& fo
         listPath = listPathOfName(name);
     }
     const QFileInfo list(listPath);
-    if (!listPath.isEmpty() && list.exists() && list.lastModified() >= status->modified) {
+    const bool listWrittenSince =
+        !listPath.isEmpty() && list.exists() && list.lastModified() >= status->modified;
+    // Written later by anyone (another window, a sync tool, a backup, touch), the list may or may
+    // not hold the changes: only a copy that holds exactly the list's bytes has nothing to offer.
+    if (listWrittenSince && copy && holdsTheSameBytes(*copy, listPath)) {
+        folder.removeFile(name);
         return std::nullopt;
     }
-    return RecoveryCopy{folder.filePath(name), listPath, status->modified};
+    return RecoveryCopy{folder.filePath(name), listPath, status->modified, listWrittenSince};
 }
 
 xml::Document RecoveryStore::read(const RecoveryCopy& copy) const {
@@ -223,6 +335,13 @@ QString unreadableText(const RecoveryCopy& copy, const QString& reason, const QS
     return QStringLiteral("%1 cannot be read: %2\nIt is kept as %3.").arg(which, reason, keptAt);
 }
 
+// Restored, the copy is the whole list as it was then: what the file got since goes on saving.
+QString writtenSinceNote(const RecoveryCopy& copy) {
+    return copy.listWrittenSince ? QStringLiteral(" The list file was written after them: restored, they "
+                                                  "replace its later changes once you save.")
+                                 : QString();
+}
+
 } // namespace
 
 UnreadableCopy::UnreadableCopy(const RecoveryCopy& copy, const QString& reason, const QString& keptAt)
@@ -234,14 +353,14 @@ QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock,
     const auto when = [&](const RecoveryCopy& c) { return clock.shortDateTime(c.written.toLocalTime()); };
     if (others.empty()) {
         return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") + when(copy) +
-               QStringLiteral(" were found. Restore them?");
+               QStringLiteral(" were found.") + writtenSinceNote(copy) + QStringLiteral(" Restore them?");
     }
     QString text = QStringLiteral("Unsaved changes of %1 lists were found:").arg(others.size() + 1);
     text += QStringLiteral("\n") + copy.listPath + QStringLiteral(" from ") + when(copy);
     for (const RecoveryCopy& other : others) {
         text += QStringLiteral("\n") + other.listPath + QStringLiteral(" from ") + when(other);
     }
-    return text + QStringLiteral("\nRestore those of ") + copy.listPath +
+    return text + writtenSinceNote(copy) + QStringLiteral("\nRestore those of ") + copy.listPath +
            QStringLiteral("? The others stay and are offered again at the next start.");
 }
 

@@ -677,8 +677,8 @@ void GuardedParse::checkPendingDeclarations() {
     }
 }
 
-// A document the parser took for complete: well-formed, ended, and with no bytes left over that
-// the file's encoding could not make a character of.
+// A document the parser took for complete: well-formed, ended, read to its last byte, and with
+// no bytes left over that the file's encoding could not make a character of.
 void GuardedParse::checkComplete() {
     if (failed()) {
         return;
@@ -688,6 +688,12 @@ void GuardedParse::checkComplete() {
         return;
     }
     const xmlParserInputPtr input = intactInput();
+    // Read at once, libxml2 takes a NUL character after the root element for the end.
+    if (input != nullptr && input->cur < input->end) {
+        fail(XML_ERR_DOCUMENT_END,
+             QStringLiteral("Extra content at the end of the document") + place(input->line, input->col));
+        return;
+    }
     if (input != nullptr && input->buf->raw != nullptr && xmlBufUse(input->buf->raw) > 0) {
         noteDecodedEnd();
         fail(XML_ERR_INVALID_ENCODING, QStringLiteral("The file ends inside a character of its encoding") +

@@ -97,10 +97,12 @@ TEST_F(FileCommandTest, NewListAndTheSaveDialogAddTheSuffixToANameWithout) {
         for (const char* command : {"cmdNew", "cmdSaveXML"}) {
             frmMain window(context);
             window.show();
+            // Save shows its dialog for a list whose file and folder are gone.
             if (command == std::string("cmdSaveXML")) {
-                const QString gone = writeFile(test.path("gone.xml"), listXml(shownTasks(1)));
+                QDir(test.dir()).mkdir("gone");
+                const QString gone = writeFile(test.path("gone/list.xml"), listXml(shownTasks(1)));
                 window.loadListFile(gone);
-                QFile::remove(gone);
+                QDir(test.path("gone")).removeRecursively();
             }
             const QString typed = test.path(c.typed);
             const QString written = test.path(c.written);
@@ -187,11 +189,23 @@ TEST_F(FileCommandTest, NoPromptWithoutChangesOrBeforeAnyList) {
     EXPECT_TRUE(test.messages.shown().empty());
 }
 
-TEST_F(FileCommandTest, SaveAfterTheFileWasDeletedAsksForANewOne) {
+TEST_F(FileCommandTest, SaveAfterTheFileWasDeletedWritesItAgain) {
     frmMain window(context);
     const QString path = test.path("list.xml");
     openEdited(window, path);
     QFile::remove(path);
+    click(window, "cmdSaveXML");
+    EXPECT_TRUE(readFile(path).contains("<Description>edited</Description>"));
+    EXPECT_TRUE(test.fileDialog.requests().empty());
+    EXPECT_FALSE(window.listIsChanged());
+}
+
+TEST_F(FileCommandTest, SaveAfterTheFileAndItsFolderWereDeletedAsksForANewOne) {
+    frmMain window(context);
+    QDir(test.dir()).mkdir("gone");
+    const QString path = test.path("gone/list.xml");
+    openEdited(window, path);
+    QDir(test.path("gone")).removeRecursively();
     const QString other = test.path("other.xml");
     test.fileDialog.expectPath(other);
     click(window, "cmdSaveXML");
@@ -290,10 +304,11 @@ TEST_F(FileCommandTest, AFailedFlushOfTheFolderSaysTheListWasSavedButNotFlushed)
 
 TEST_F(FileCommandTest, AFailedSaveThroughTheDialogLoadsNothing) {
     QDir(test.dir()).mkdir("locked");
+    QDir(test.dir()).mkdir("gone");
     frmMain window(context);
-    const QString path = test.path("list.xml");
+    const QString path = test.path("gone/list.xml");
     openEdited(window, path);
-    QFile::remove(path);
+    QDir(test.path("gone")).removeRecursively();
     ReadOnlyFolder locked(test.path("locked"));
     ASSERT_TRUE(locked.isEffective());
     test.fileDialog.expectPath(test.path("locked/list.xml"));

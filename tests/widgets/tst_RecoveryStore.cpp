@@ -139,9 +139,12 @@ TEST_F(RecoveryStoreTest, RemovingTheLastCopyLeavesNoFolderBehind) {
     EXPECT_NO_THROW(store.remove(b));
 }
 
-TEST_F(RecoveryStoreTest, ACopyIsPendingWhenItIsNewerThanItsListOrTheListIsGone) {
+// Times tell only whether the list was written since: a sync tool, a backup or `touch` writes
+// a list without the changes, so a copy is pending until the list holds its very bytes.
+TEST_F(RecoveryStoreTest, ACopyIsPendingUntilItsListHoldsExactlyWhatItHolds) {
     const QString list = test.path("list.xml");
-    store.write(list, listWith(list, "x"));
+    const xml::Document document = listWith(list, "x");
+    store.write(list, document);
     const QString copy = store.copyPathFor(list);
     touch(list, -60);
     const std::optional<RecoveryCopy> pending = store.pendingCopyFor(list);
@@ -149,13 +152,20 @@ TEST_F(RecoveryStoreTest, ACopyIsPendingWhenItIsNewerThanItsListOrTheListIsGone)
     EXPECT_EQ(pending->path, copy);
     EXPECT_EQ(pending->listPath, list);
     EXPECT_EQ(pending->written, QFileInfo(copy).lastModified());
-    // A list saved after the copy was written (by another program, say) wins.
+    EXPECT_FALSE(pending->listWrittenSince);
+    // Touched or written by another program after the copy: still offered, with that said.
     touch(list, +60);
-    EXPECT_FALSE(store.pendingCopyFor(list));
-    EXPECT_TRUE(store.pendingCopies().empty());
+    ASSERT_TRUE(store.pendingCopyFor(list));
+    EXPECT_TRUE(store.pendingCopyFor(list)->listWrittenSince);
+    ASSERT_EQ(store.pendingCopies().size(), 1u);
     QFile::remove(list);
     EXPECT_TRUE(store.pendingCopyFor(list));
     EXPECT_FALSE(store.pendingCopyFor(test.path("other.xml")));
+    // The list saved with these very changes: the copy has nothing to offer and goes.
+    writeFile(list, listBytesInCopy(list));
+    touch(list, +60);
+    EXPECT_FALSE(store.pendingCopyFor(list));
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 TEST_F(RecoveryStoreTest, PendingCopiesComeNewestFirstAndOtherFilesAreNoCopies) {
