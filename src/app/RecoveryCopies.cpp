@@ -65,7 +65,11 @@ void RecoveryCopies::write() {
     bool shown = writeFailureShown_;
     const bool started = runOnFolder(QStringLiteral("XML-Write-Error: "), shown, [&] {
         store_.prepareFolder();
-        if (const std::optional<QString> failure = job_.start([&] { store_.write(listPath, *listDOM); })) {
+        if (!ownerLock_) {
+            ownerLock_ = store_.claimOwner(owner_);
+        }
+        if (const std::optional<QString> failure =
+                job_.start([&] { store_.write(listPath, *listDOM, owner_); })) {
             throw FileError(
                 QStringLiteral("The recovery copy of %1 cannot be written: %2").arg(listPath, *failure));
         }
@@ -182,11 +186,19 @@ void RecoveryCopies::reportUnreadable(const std::vector<UnreadableCopy>& unreada
 
 bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recovered,
                            const std::vector<RecoveryCopy>& others) {
+    bool shownEachTime = false;
     if (!messages_.askYesNo(restoreQuestion(copy, clock_, others), QStringLiteral("Restore"))) {
-        remove(copy.listPath);
+        runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.removeCopy(copy); });
         return false;
     }
     list_.restore(copy.listPath, recovered);
+    // The copy is this window's now: its save removes it, its next copy replaces it.
+    runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] {
+        if (!ownerLock_) {
+            ownerLock_ = store_.claimOwner(owner_);
+        }
+        store_.adopt(copy, owner_);
+    });
     return true;
 }
 
@@ -216,7 +228,12 @@ void RecoveryCopies::remove(const QString& listPath) {
         if (writer > 0) {
             store_.removeUnfinishedWriteOf(writer);
         }
-        store_.remove(listPath);
+        store_.remove(listPath, owner_);
+        // One list at a time: without its copy, the window has none.
+        if (ownerLock_) {
+            store_.releaseOwner(owner_);
+            ownerLock_.reset();
+        }
     });
 }
 

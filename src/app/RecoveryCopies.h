@@ -3,10 +3,12 @@
 #include "document/RecoveryStore.h"
 #include "platform/SnapshotJob.h"
 
+#include <QFile>
 #include <QString>
 #include <QTimer>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,6 +65,9 @@ private:
     const Clock& clock_;
     QTimer timer_;
     SnapshotJob job_;
+    // This window's copies are its own: named by this id, claimed by its lock while it has any.
+    const QString owner_ = RecoveryStore::newOwner();
+    std::unique_ptr<QFile> ownerLock_;
     // A change came while a copy was being written: another copy follows.
     bool writeAgain_ = false;
     // A failed write is reported once, not every 2 s; a failed look into the folder once, not

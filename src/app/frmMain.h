@@ -25,6 +25,7 @@ namespace vexo {
 
 class ToolbarButton;
 class ListHeader;
+class WindowSizeRules;
 class frmFilter;
 class frmSort;
 class vTodoEntry;
@@ -54,6 +55,8 @@ public:
     void openGivenList(const QString& path);
     // Discards all entries and builds them anew from the list's document; false after a failure.
     bool buildBoardFromDOM();
+    // The process ends when the window closes: the list's memory is left to the system then.
+    void leaveListMemoryToProcessExit() { leaveListMemoryToExit_ = true; }
     // One tick of mainTimer (the timer calls it every 100 ms; tests call it by hand).
     void onMainTimerTick();
     // Starts writing the recovery copy of unsaved changes, as recoveryTimer does about 2 s after
@@ -102,7 +105,6 @@ private:
     void load();
     void loadClassDescriptions();
 
-    void applySizeRules();
     void addTask();
     // The board build after the window's own change of the list: the board's part of it only.
     bool rebuildBoard();
@@ -130,8 +132,9 @@ private:
     void showMerged(const MergeReport& report);
     // The list's file changed on disk: reload, merge or tell, once nothing works on the list.
     void checkListFile();
-    // A rebuild that keeps the scroll position, the focused task and its caret.
-    void rebuildKeepingView();
+    // A rebuild that keeps the scroll position, the focused task and its caret; false after a
+    // failure.
+    bool rebuildKeepingView();
 
     // The dialogs.
     void showFilter();
@@ -164,6 +167,7 @@ private:
     ToolbarButton* cmdAbout_ = nullptr;
     ToolbarButton* cmdExit_ = nullptr;
     std::unique_ptr<ListHeader> header_;
+    std::unique_ptr<WindowSizeRules> sizeRules_;
     std::unique_ptr<TaskBoard> board_;
     std::unique_ptr<FilterHighlight> filterHighlight_;
     QTimer* mainTimer_ = nullptr;
@@ -172,9 +176,8 @@ private:
     // The window's state.
     bool deletedTaskPending_ = false;
 
-    bool applyingSizeRules_ = false;
-    bool shownBefore_ = false;
     bool unloaded_ = false;
+    bool leaveListMemoryToExit_ = false;
     // The last save-first prompt was answered No: the list's changes are to be dropped.
     bool changesDeclined_ = false;
 

@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <climits>
@@ -33,19 +35,36 @@ QString hashOf(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-// The list's path spelt into one file name; a path longer than a file name may be is named by
-// its hash (the copy names its list inside either way).
-QString copyFileName(const QString& absoluteList) {
+QString ownerPart(const QString& owner) {
+    return owner.isEmpty() ? QString() : QLatin1Char('.') + owner;
+}
+
+// The list's path spelt into one file name, then the owner's id; a path longer than a file name
+// may be is named by its hash (the copy names its list inside either way).
+QString copyFileName(const QString& absoluteList, const QString& owner) {
     QString name = absoluteList;
     name.replace(u'%', QStringLiteral("%25")).replace(u'/', QStringLiteral("%2F"));
-    name += copySuffix;
-    return fitsAsFileName(name) ? name : hashOf(absoluteList) + copySuffix;
+    name += ownerPart(owner) + copySuffix;
+    return fitsAsFileName(name) ? name : hashOf(absoluteList) + ownerPart(owner) + copySuffix;
+}
+
+// The id of the window that wrote the copy, or nothing for a copy of no window's.
+QString ownerOfName(const QString& name) {
+    static const QRegularExpression ownerId(QStringLiteral("\\.([0-9a-f]{16})$"));
+    const QRegularExpressionMatch match = ownerId.match(name.chopped(copySuffix.size()));
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 // The list path a readable copy name spells, or an empty text for a hashed or foreign name.
 QString listPathOfName(const QString& name) {
-    const QString listPath = QUrl::fromPercentEncoding(name.chopped(copySuffix.size()).toUtf8());
+    const QString owner = ownerOfName(name);
+    const QString spelt = name.chopped(copySuffix.size() + ownerPart(owner).size());
+    const QString listPath = QUrl::fromPercentEncoding(spelt.toUtf8());
     return QDir::isAbsolutePath(listPath) ? listPath : QString();
+}
+
+QString lockName(const QString& owner) {
+    return owner + QStringLiteral(".lock");
 }
 
 QByteArray headerOf(const QString& absoluteList) {
@@ -118,13 +137,79 @@ std::optional<PrivateFolder> RecoveryStore::openFolder(bool create) const {
     }
 }
 
-QString RecoveryStore::copyPathFor(const QString& listPath) const {
-    return QDir(folder_).filePath(copyFileName(absoluteListPath(listPath)));
+QString RecoveryStore::newOwner() {
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
-void RecoveryStore::write(const QString& listPath, const xml::Document& document) const {
+QString RecoveryStore::copyPathFor(const QString& listPath, const QString& owner) const {
+    return QDir(folder_).filePath(copyFileName(absoluteListPath(listPath), owner));
+}
+
+std::vector<QString> RecoveryStore::copyPathsFor(const QString& listPath) const {
+    std::vector<QString> paths;
+    const std::optional<PrivateFolder> folder = openFolder(false);
     const QString list = absoluteListPath(listPath);
-    openFolder(true)->replaceFile(copyFileName(list), [&](QFile& file) {
+    for (const QString& name : folder ? folder->fileNames() : QStringList()) {
+        if (name.endsWith(copySuffix) && copyFileName(list, ownerOfName(name)) == name) {
+            paths.push_back(folder->filePath(name));
+        }
+    }
+    return paths;
+}
+
+std::unique_ptr<QFile> RecoveryStore::claimOwner(const QString& owner) const {
+    std::unique_ptr<QFile> lock = openFolder(true)->lockFile(lockName(owner));
+    if (!lock) {
+        throw FileError(QStringLiteral("The recovery copies of %1 are another window's.").arg(owner));
+    }
+    return lock;
+}
+
+void RecoveryStore::releaseOwner(const QString& owner) const {
+    if (std::optional<PrivateFolder> folder = openFolder(false)) {
+        folder->removeFile(lockName(owner));
+        folder->removeIfEmpty();
+    }
+}
+
+void RecoveryStore::removeCopy(const RecoveryCopy& copy) const {
+    if (std::optional<PrivateFolder> folder = openFolder(false)) {
+        const QString name = QFileInfo(copy.path).fileName();
+        folder->removeFile(name);
+        removeLockOfGone(*folder, ownerOfName(name));
+        folder->removeIfEmpty();
+    }
+}
+
+RecoveryCopy RecoveryStore::adopt(const RecoveryCopy& copy, const QString& owner) const {
+    const std::optional<PrivateFolder> folder = openFolder(false);
+    const QString name = QFileInfo(copy.path).fileName();
+    const QString adopted = copyFileName(absoluteListPath(copy.listPath), owner);
+    if (!folder) {
+        throw FileError(QStringLiteral("The folder %1 is gone.").arg(folder_));
+    }
+    folder->rename(name, adopted);
+    removeLockOfGone(*folder, ownerOfName(name));
+    RecoveryCopy result = copy;
+    result.path = folder->filePath(adopted);
+    return result;
+}
+
+void RecoveryStore::removeLockOfGone(const PrivateFolder& folder, const QString& owner) const {
+    if (owner.isEmpty() || folder.isLocked(lockName(owner))) {
+        return;
+    }
+    const QString ownerEnding = ownerPart(owner) + copySuffix;
+    const QStringList names = folder.fileNames();
+    if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return n.endsWith(ownerEnding); })) {
+        folder.removeFile(lockName(owner));
+    }
+}
+
+void RecoveryStore::write(const QString& listPath, const xml::Document& document,
+                          const QString& owner) const {
+    const QString list = absoluteListPath(listPath);
+    openFolder(true)->replaceFile(copyFileName(list, owner), [&](QFile& file) {
         const QByteArray header = headerOf(list);
         if (file.write(header) != header.size()) {
             throw FileError(
@@ -150,23 +235,23 @@ void RecoveryStore::removeUnfinishedWriteOf(qint64 pid) const {
     }
 }
 
-void RecoveryStore::remove(const QString& listPath) const {
+void RecoveryStore::remove(const QString& listPath, const QString& owner) const {
     std::optional<PrivateFolder> folder = openFolder(false);
     // Without a copy left, the program leaves nothing behind in the state folder.
     if (folder) {
-        folder->removeFile(copyFileName(absoluteListPath(listPath)));
+        folder->removeFile(copyFileName(absoluteListPath(listPath), owner));
         folder->removeIfEmpty();
     }
 }
 
 std::optional<RecoveryCopy> RecoveryStore::pendingCopyFor(const QString& listPath) const {
-    const std::optional<PrivateFolder> folder = openFolder(false);
-    if (!folder) {
-        return std::nullopt;
-    }
     const QString list = absoluteListPath(listPath);
-    std::optional<RecoveryCopy> copy = pendingCopyAt(*folder, copyFileName(list));
-    return copy && copy->listPath == list ? copy : std::nullopt;
+    for (RecoveryCopy& copy : pendingCopies()) {
+        if (copy.listPath == list) {
+            return std::move(copy);
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<RecoveryCopy> RecoveryStore::pendingCopies() const {
@@ -189,6 +274,11 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& fo
                                                          const QString& name) const {
     const std::optional<PrivateFolder::FileStatus> status = folder.status(name);
     if (!name.endsWith(copySuffix) || !status) {
+        return std::nullopt;
+    }
+    // A window that is still open keeps its copies to itself.
+    const QString owner = ownerOfName(name);
+    if (!owner.isEmpty() && folder.isLocked(lockName(owner))) {
         return std::nullopt;
     }
     QString listPath;

@@ -3,7 +3,9 @@
 #include "platform/XmlDocument.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,7 +42,8 @@ private:
 // Keeps one copy of each list with unsaved changes in the user's state folder, so that a crash
 // or a power cut loses no typing. A copy names its list on its first lines, then holds the
 // bytes a Save would write. Its file name is the list's absolute path with '%' written "%25"
-// and '/' written "%2F", followed by ".recovery.xml"; a path too long for a file name is
+// and '/' written "%2F", followed by ".OWNER" (the writing window's id, see newOwner) and
+// ".recovery.xml"; a path too long for a file name is
 // named by its hash instead. The folders are the user's alone: one that others could write to
 // or that is a link is refused, and no copy is written, read or removed through a link.
 class RecoveryStore {
@@ -51,19 +54,35 @@ public:
     static QString userStateHome();
 
     QString folder() const { return folder_; }
-    QString copyPathFor(const QString& listPath) const;
+    // A window's copies carry its owner id in their names (none: a copy of no window's), so
+    // that two windows never write, replace or remove each other's copy. A window holds a lock
+    // on OWNER.lock while it has copies; a copy is pending only when its owner's lock is free
+    // (the window is gone, however it ended).
+    static QString newOwner();
+    QString copyPathFor(const QString& listPath, const QString& owner = QString()) const;
+    // The files of every copy of the list, of any window, pending or not.
+    std::vector<QString> copyPathsFor(const QString& listPath) const;
+    // The owner's lock, held while the returned file is open; throws FileError.
+    std::unique_ptr<QFile> claimOwner(const QString& owner) const;
+    // The owner has no copies left: its lock file goes, with the folders left empty.
+    void releaseOwner(const QString& owner) const;
 
     // Writes the list's copy as a Save writes a list (atomically), but without reading it back
     // where its encoding cannot change it (see xml::Document::writeUnchecked); throws Error
     // (FolderRefused for a folder that is not the user's own).
-    void write(const QString& listPath, const xml::Document& document) const;
+    void write(const QString& listPath, const xml::Document& document,
+               const QString& owner = QString()) const;
     // Opens the folders, creating them when missing, as write() does; throws as write() does.
     void prepareFolder() const;
     // Removes what the process `pid` left of a copy it was ended in the middle of writing.
     void removeUnfinishedWriteOf(qint64 pid) const;
     // Deletes the list's copy if there is one, and the folders that this leaves empty; throws
     // FileError when a copy stays.
-    void remove(const QString& listPath) const;
+    void remove(const QString& listPath, const QString& owner = QString()) const;
+    // Deletes that very copy (of a window that is gone), and what it leaves empty.
+    void removeCopy(const RecoveryCopy& copy) const;
+    // A restored copy becomes the owner's; returns it under its new name.
+    RecoveryCopy adopt(const RecoveryCopy& copy, const QString& owner) const;
 
     // The list's copy, whenever the list file does not hold exactly what it holds (whatever the
     // times); a copy that holds the list file's very bytes is removed on the way.
@@ -77,6 +96,8 @@ public:
 private:
     std::optional<PrivateFolder> openFolder(bool create) const;
     std::optional<RecoveryCopy> pendingCopyAt(const PrivateFolder& folder, const QString& name) const;
+    // Removes the lock file of an owner that is gone and has no copies left.
+    void removeLockOfGone(const PrivateFolder& folder, const QString& owner) const;
 
     QString stateHome_;
     QString folder_;

@@ -138,15 +138,21 @@ PublishSummary CalDavPublisher::publish(const std::vector<ical::Todo>& todos) {
     return summary;
 }
 
+DavRequest calendarCheck(const QUrl& collectionUrl) {
+    return {"PROPFIND",
+            collectionUrl,
+            collectionProperties,
+            {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}},
+            {},
+            {207}};
+}
+
 void checkCalendarCollection(DavClient& client) {
-    const DavResponse response =
-        client.send({"PROPFIND",
-                     client.collection(),
-                     collectionProperties,
-                     {{"Depth", "0"}, {"Content-Type", "application/xml; charset=utf-8"}},
-                     {},
-                     {207}});
-    const QString collection = client.collection().toDisplayString();
+    checkCalendarAnswer(client.collection(), client.send(calendarCheck(client.collection())));
+}
+
+void checkCalendarAnswer(const QUrl& collectionUrl, const DavResponse& response) {
+    const QString collection = collectionUrl.toDisplayString();
     bool calendar = false;
     bool componentsListed = false;
     bool takesTodos = false;

@@ -19,6 +19,9 @@ inline const QString publishConflictMessage =
 
 // Checks that the client's collection is a calendar that takes tasks; throws DavError.
 void checkCalendarCollection(DavClient& client);
+// The same in two steps, for a caller that sends the request beside others.
+DavRequest calendarCheck(const QUrl& collectionUrl);
+void checkCalendarAnswer(const QUrl& collectionUrl, const DavResponse& response);
 
 // What one publication did.
 struct PublishSummary {

@@ -83,6 +83,17 @@ bool isUsableEtag(QByteArrayView etag) {
     });
 }
 
+namespace {
+
+// What has arrived, up to one byte past the bound; a read of the bound itself would allocate
+// it for every piece.
+template <typename Exchange> void readAvailable(Exchange& exchange, QNetworkReply* reply) {
+    const qint64 room = exchange.request.maxAnswerBytes + 1 - exchange.body.size();
+    exchange.body.append(reply->read(std::min(room, reply->bytesAvailable())));
+}
+
+} // namespace
+
 struct DavClient::Exchange {
     explicit Exchange(const DavRequest& r) : request(r), url(r.url) {}
 
@@ -92,7 +103,6 @@ struct DavClient::Exchange {
     QByteArray body;
     int redirects = 0;
     bool tooLarge = false;
-    bool credentialsSent = false;
     std::optional<DavError> failure;
     DavResponse response;
     std::function<void()> done;
@@ -131,13 +141,13 @@ void DavClient::start(Exchange& exchange) {
         networkRequest.setRawHeader(name, value);
     }
     networkRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    // Once the server has asked for them, every request carries them; exchange.url is always
-    // of the collection's origin (settle() follows no other redirect).
-    if (credentials_ && (basicAuthorization_ || exchange.credentialsSent)) {
+    // Every request carries them, as curl sends a netrc's: exchange.url is always of the
+    // collection's origin (settle() follows no other redirect), and no 401 round trip is
+    // spent on each request.
+    if (credentials_) {
         networkRequest.setRawHeader(
             "Authorization",
             "Basic " + (credentials_->login + u':' + credentials_->password).toUtf8().toBase64());
-        exchange.credentialsSent = true;
     }
     exchange.body.clear();
     exchange.tooLarge = false;
@@ -155,7 +165,7 @@ void DavClient::start(Exchange& exchange) {
         }
     });
     connect(reply, &QNetworkReply::readyRead, this, [&exchange, reply, refuseTooLarge] {
-        exchange.body.append(reply->read(exchange.request.maxAnswerBytes + 1 - exchange.body.size()));
+        readAvailable(exchange, reply);
         if (exchange.body.size() > exchange.request.maxAnswerBytes) {
             refuseTooLarge();
         }
@@ -177,19 +187,12 @@ void DavClient::start(Exchange& exchange) {
 bool DavClient::settle(Exchange& exchange) {
     QNetworkReply* reply = exchange.reply;
     if (!exchange.tooLarge && !expired_) {
-        exchange.body.append(reply->read(exchange.request.maxAnswerBytes + 1 - exchange.body.size()));
+        readAvailable(exchange, reply);
         exchange.tooLarge = exchange.body.size() > exchange.request.maxAnswerBytes;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0 || exchange.tooLarge || expired_) {
         fail(exchange, reply);
-    }
-    if (status == 401 && credentials_ && !exchange.credentialsSent &&
-        offersBasic(reply->rawHeader("WWW-Authenticate"))) {
-        basicAuthorization_ = true;
-        exchange.credentialsSent = true;
-        start(exchange);
-        return false;
     }
     if (isRedirect(status)) {
         const QUrl target = reply->url().resolved(reply->header(QNetworkRequest::LocationHeader).toUrl());
@@ -248,7 +251,7 @@ void DavClient::fail(const Exchange& exchange, QNetworkReply* reply) {
                 QStringLiteral("The server %1 asks for a user name and password; %2 has none for it.")
                     .arg(host, credentialsSource_));
         }
-        if (!exchange.credentialsSent) {
+        if (!offersBasic(reply->rawHeader("WWW-Authenticate"))) {
             throw DavError(QStringLiteral("The server %1 asks for a kind of login other than Basic (%2), "
                                           "which is not sent.")
                                .arg(host, QString::fromLatin1(reply->rawHeader("WWW-Authenticate"))));
@@ -281,12 +284,20 @@ DavResponse DavClient::send(const DavRequest& request) {
 }
 
 void DavClient::sendAll(const std::vector<DavRequest>& requests,
-                        const std::function<void(std::size_t, const DavResponse&)>& answered) {
+                        const std::function<void(std::size_t, const DavResponse&)>& answered,
+                        const std::function<void()>& meanwhile) {
     std::vector<std::unique_ptr<Exchange>> exchanges;
     std::size_t next = 0;
     int inFlight = 0;
     std::optional<DavError> failure;
     QEventLoop loop;
+    bool meanwhileRun = !meanwhile;
+    const auto runMeanwhile = [&] {
+        if (!meanwhileRun) {
+            meanwhileRun = true;
+            meanwhile();
+        }
+    };
     std::function<void()> startNext;
     startNext = [&] {
         while (!failure && next < requests.size() && inFlight < requestsInFlight) {
@@ -294,6 +305,7 @@ void DavClient::sendAll(const std::vector<DavRequest>& requests,
             auto& exchange = exchanges.emplace_back(new Exchange(requests[index]));
             ++inFlight;
             exchange->done = [&, index, self = exchange.get()] {
+                runMeanwhile();
                 --inFlight;
                 if (self->failure) {
                     failure = failure ? failure : self->failure;
@@ -313,18 +325,29 @@ void DavClient::sendAll(const std::vector<DavRequest>& requests,
         }
     };
     startNext();
+    // Once the first requests are on the wire, the caller's own work runs while they are answered.
+    int sent = 0;
+    const int firstRequests = inFlight;
+    for (const auto& exchange : exchanges) {
+        connect(exchange->reply, &QNetworkReply::requestSent, &loop, [&] {
+            if (++sent == firstRequests) {
+                runMeanwhile();
+            }
+        });
+    }
     if (inFlight > 0) {
         loop.exec();
     }
+    runMeanwhile();
     if (failure) {
         throw *failure;
     }
 }
 
 void DavClient::authenticate(QNetworkReply*, QAuthenticator* authenticator) {
-    // Qt would answer every new challenge (a new realm each time) with the same password,
-    // for ever: the challenge is answered in settle() instead, once per request, and Qt's
-    // authenticator stays empty, which ends the request with its 401.
+    // Qt would answer every new challenge (a new realm each time) with the same password, for
+    // ever: the credentials go with every request instead, and Qt's authenticator stays
+    // empty, which ends a refused request with its 401.
     *authenticator = QAuthenticator();
 }
 

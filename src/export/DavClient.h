@@ -70,12 +70,10 @@ struct DavResponse {
 // The one way to the server for publishing and sync. It keeps these rules for every request:
 // - credentials (from ~/.netrc) go only to the scheme, host and port of the collection; a
 //   redirect elsewhere, https to http included, stops the run before anything is sent there,
-//   and at most a few redirects are followed within the origin; they are sent (HTTP Basic)
-//   once the server has asked for them;
+//   and at most a few redirects are followed within the origin; they go (HTTP Basic) with
+//   every request, and a refused password is never sent again for the same request;
 // - every answer is bounded (DavRequest::maxAnswerBytes), every request gives up when the
-//   server stops sending, and the whole run has a deadline;
-// - a password that is refused is not sent again for the same request, whatever the server
-//   calls its realm.
+//   server stops sending, and the whole run has a deadline.
 // Failures throw DavError. Runs its own event loop for each call; the caller needs a
 // QCoreApplication.
 class DavClient : public QObject {
@@ -95,9 +93,11 @@ public:
 
     // Sends the requests, several at a time, and hands each answer to answered in the order
     // they arrive. The first failure stops the starting of further requests; the running ones
-    // are waited for, then it is thrown.
+    // are waited for, then it is thrown. meanwhile (which must not throw) runs once, as soon as
+    // the first requests are sent, while their answers are awaited.
     void sendAll(const std::vector<DavRequest>& requests,
-                 const std::function<void(std::size_t index, const DavResponse&)>& answered);
+                 const std::function<void(std::size_t index, const DavResponse&)>& answered,
+                 const std::function<void()>& meanwhile = {});
 
 private:
     struct Exchange;
@@ -116,7 +116,6 @@ private:
     int deadlineSeconds_;
     QDeadlineTimer deadline_;
     bool expired_ = false;
-    bool basicAuthorization_ = false; // the server asked for a login
     QNetworkAccessManager* network_;
     QList<Exchange*> running_;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,6 +261,42 @@ void PrivateFolder::replaceFile(const QString& name, const std::function<void(QF
     }
     if (::fsync(this->fd()) != 0) {
         failToWrite(path, errno);
+    }
+}
+
+std::unique_ptr<QFile> PrivateFolder::lockFile(const QString& name) const {
+    const QString path = filePath(name);
+    const int fd = ::openat(this->fd(), encoded(name).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                            userOnlyFile);
+    if (fd < 0) {
+        failToWrite(path, errno);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto locked = std::make_unique<QFile>(path);
+    if (!locked->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw FileError(QStringLiteral("The file %1 cannot be written: %2").arg(path, locked->errorString()));
+    }
+    return locked;
+}
+
+bool PrivateFolder::isLocked(const QString& name) const {
+    const int fd = ::openat(this->fd(), encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+void PrivateFolder::rename(const QString& from, const QString& to) const {
+    if (::renameat(fd(), encoded(from).constData(), fd(), encoded(to).constData()) != 0) {
+        throw FileError(
+            QStringLiteral("The file %1 cannot be renamed: %2").arg(filePath(from), systemReason(errno)));
     }
 }
 

@@ -62,6 +62,14 @@ public:
     // renames it over `name` (a link there is replaced, not followed) and flushes the folder.
     // `write` fills the open file and throws on failure; the old file then stays as it was.
     void replaceFile(const QString& name, const std::function<void(QFile&)>& write) const;
+    // Opens the file of that name, creating it readable by the user only, and takes an
+    // exclusive lock on it without waiting; it lasts while the returned file is open (and ends
+    // with the process, however it ends). Nothing when another open file holds the lock.
+    std::unique_ptr<QFile> lockFile(const QString& name) const;
+    // Whether another open file holds the lock of lockFile on the file of that name.
+    bool isLocked(const QString& name) const;
+    // Renames a file over another, or to a free name; throws FileError.
+    void rename(const QString& from, const QString& to) const;
     // Renames a file to a name that is free; false when the new name is taken.
     bool renameToFreeName(const QString& from, const QString& to) const;
     // Removes the file (or a link) of that name; false when there is none. Throws FileError.

@@ -168,11 +168,17 @@ bool syncOne(const Arguments& parsed, const Clock& clock, std::ostream& out, std
     CategoryTable categories;
     xml::Document listDOM;
     ListFile file(parsed.list);
-    if (!readList(file, listDOM, clock, categories, messages)) {
-        return false;
-    }
+    SyncState state;
+    // A list that cannot be read has had its message already.
+    struct ListNotRead {};
+    bool listRead = true;
     const bool ok = runReported(QStringLiteral("Sync-Error: "), messages, [&] {
-        SyncState state = SyncState::load(parsed.list, parsed.collection);
+        const auto readTheList = [&] {
+            if (!readList(file, listDOM, clock, categories, messages)) {
+                throw ListNotRead();
+            }
+            state = SyncState::load(parsed.list, parsed.collection);
+        };
         DavClient client(parsed.collection, netrcCredentials(parsed.netrc, parsed.collection.host()),
                          parsed.netrc, conflictMessage, parsed.timeoutSeconds);
         // Through the merge-and-check save: a window that saved the list meanwhile keeps its work,
@@ -188,9 +194,15 @@ bool syncOne(const Arguments& parsed, const Clock& clock, std::ostream& out, std
                 throw FileError(saved.failure);
             }
         };
-        SyncEngine engine(client, listDOM, categories, state, writeList,
+        SyncEngine engine(client, listDOM, categories, state, readTheList, writeList,
                           QDateTime(clock.currentDate(), clock.currentTime()));
-        const SyncSummary summary = engine.run(parsed.dryRun);
+        SyncSummary summary;
+        try {
+            summary = engine.run(parsed.dryRun);
+        } catch (const ListNotRead&) {
+            listRead = false;
+            return;
+        }
         if (parsed.dryRun) {
             for (const QString& change : summary.changes) {
                 out << change.toStdString() << '\n';
@@ -206,7 +218,7 @@ bool syncOne(const Arguments& parsed, const Clock& clock, std::ostream& out, std
             << summary.serverNew << " new, " << summary.serverChanged << " changed, " << summary.serverDeleted
             << " deleted; " << summary.conflicts.size() << " conflicts\n";
     });
-    return ok;
+    return ok && listRead;
 }
 
 // The pairs of the configuration file, one "LIST URL" a line (the URL the last word, so that a

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <exception>
 #include <vector>
 
 namespace vexo {
@@ -170,13 +171,34 @@ struct SyncEngine::Plan {
 };
 
 SyncEngine::SyncEngine(DavClient& client, xml::Document& listDOM, CategoryTable& categories, SyncState& state,
-                       std::function<void()> writeList, QDateTime now)
+                       std::function<void()> readList, std::function<void()> writeList, QDateTime now)
     : client_(client), listDOM_(listDOM), categories_(categories), state_(state),
-      writeList_(std::move(writeList)), now_(std::move(now)) {}
+      readList_(std::move(readList)), writeList_(std::move(writeList)), now_(std::move(now)) {}
 
 SyncSummary SyncEngine::run(bool dryRun) {
-    checkCalendarCollection(client_);
     const QUrl& collection = client_.collection();
+    // The collection's check and its listing go out first; the list is read meanwhile.
+    DavRequest listing{"REPORT",  collection,
+                       etagQuery, {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}},
+                       {},        {207}};
+    listing.maxAnswerBytes = maxListingBytes;
+    std::optional<DavResponse> check;
+    std::optional<DavResponse> listed;
+    std::exception_ptr readFailure;
+    client_.sendAll(
+        {calendarCheck(collection), listing},
+        [&](std::size_t index, const DavResponse& response) { (index == 0 ? check : listed) = response; },
+        [&] {
+            try {
+                readList_();
+            } catch (...) {
+                readFailure = std::current_exception();
+            }
+        });
+    if (readFailure) {
+        std::rethrow_exception(readFailure);
+    }
+    checkCalendarAnswer(collection, *check);
 
     // The list's tasks, by identifier; a task of class DELETE counts as deleted.
     QHash<QString, QString> captions;
@@ -197,19 +219,15 @@ SyncSummary SyncEngine::run(bool dryRun) {
                           captions.value(node.requireChild(tags::categoryId).text())},
                          node.requireChild(tags::creationDate).text()});
     }
-    QHash<QString, ListTask*> listed;
+    QHash<QString, ListTask*> inList;
     for (ListTask& task : tasks) {
-        listed.insert(task.node.attribute(TaskIdentity::attribute).value_or(QString()), &task);
+        inList.insert(task.node.attribute(TaskIdentity::attribute).value_or(QString()), &task);
     }
 
     // The server's objects: their ETags first, the contents only of what may have changed.
-    DavRequest listing{"REPORT",  collection,
-                       etagQuery, {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}},
-                       {},        {207}};
-    listing.maxAnswerBytes = maxListingBytes;
     std::vector<Remote> remotes;
     {
-        QXmlStreamReader xml(client_.send(listing).body);
+        QXmlStreamReader xml(listed->body);
         QString href;
         QByteArray etag;
         while (!xml.atEnd()) {
@@ -252,7 +270,7 @@ SyncSummary SyncEngine::run(bool dryRun) {
             continue;
         }
         remoteOf.insert(uid, &remote);
-        const ListTask* task = listed.value(uid);
+        const ListTask* task = inList.value(uid);
         const bool listChanged = task != nullptr && fingerprintOf(task->fields) != known->fingerprint;
         if (remote.etag.isEmpty() || remote.etag != known->etag || listChanged) {
             toFetch.push_back(&remote);
@@ -344,7 +362,7 @@ SyncSummary SyncEngine::run(bool dryRun) {
     }
     std::vector<Plan> plans;
     for (const QString& uid : uids) {
-        Plan plan{uid, Plan::Agree, listed.value(uid), remoteOf.value(uid), {}, {}};
+        Plan plan{uid, Plan::Agree, inList.value(uid), remoteOf.value(uid), {}, {}};
         // An object that is no task of ours (an event, an unreadable one) is left alone.
         if (plan.remote != nullptr && !plan.remote->data.isEmpty() && !plan.remote->todo) {
             plan.remote = nullptr;

@@ -59,8 +59,10 @@ QString textOfTodo(const QString& summary, const QString& description);
 // run completes it.
 class SyncEngine {
 public:
+    // readList fills listDOM, binds categories and loads the state; it runs while the first
+    // requests are on their way (the server takes most of a sync's time to list a collection).
     SyncEngine(DavClient& client, xml::Document& listDOM, CategoryTable& categories, SyncState& state,
-               std::function<void()> writeList, QDateTime now);
+               std::function<void()> readList, std::function<void()> writeList, QDateTime now);
 
     // Throws DavError, or what writeList and the state throw.
     SyncSummary run(bool dryRun);
@@ -73,6 +75,7 @@ private:
     xml::Document& listDOM_;
     CategoryTable& categories_;
     SyncState& state_;
+    std::function<void()> readList_;
     std::function<void()> writeList_;
     QDateTime now_;
 };

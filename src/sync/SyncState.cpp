@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace vexo {
@@ -64,23 +65,37 @@ SyncState SyncState::load(const QString& listPath, const QUrl& collection) {
         throw FileError(QStringLiteral("The sync state %1 cannot be read: %2; remove it to sync afresh.")
                             .arg(state.path_, error.errorString()));
     }
-    const QJsonObject objects = root.value(QStringLiteral("objects")).toObject();
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        const QJsonObject o = it.value().toObject();
-        state.objects_.insert(it.key(), {o.value(QStringLiteral("href")).toString(),
-                                         o.value(QStringLiteral("etag")).toString().toUtf8(),
-                                         o.value(QStringLiteral("fingerprint")).toString().toLatin1(),
-                                         o.value(QStringLiteral("openClass")).toString()});
+    for (const QJsonValue& value : root.value(QStringLiteral("objects")).toArray()) {
+        const QJsonObject o = value.toObject();
+        state.objects_.insert(o.value(QStringLiteral("uid")).toString(),
+                              {o.value(QStringLiteral("href")).toString(),
+                               o.value(QStringLiteral("etag")).toString().toUtf8(),
+                               o.value(QStringLiteral("fingerprint")).toString().toLatin1(),
+                               o.value(QStringLiteral("openClass")).toString()});
     }
+    state.saved_ = state.objects_;
     return state;
 }
 
-void SyncState::save() const {
+void SyncState::save() {
     makePrivateFolder(QFileInfo(path_).path());
-    QJsonObject objects;
+    const auto same = [](const Object& a, const Object& b) {
+        return a.href == b.href && a.etag == b.etag && a.fingerprint == b.fingerprint &&
+               a.openClass == b.openClass;
+    };
+    if (objects_.size() == saved_.size() && QFileInfo::exists(path_) &&
+        std::all_of(objects_.keyValueBegin(), objects_.keyValueEnd(), [&](const auto& entry) {
+            const auto found = saved_.constFind(entry.first);
+            return found != saved_.constEnd() && same(*found, entry.second);
+        })) {
+        return;
+    }
+    // An array, not an object keyed by identifier: Qt keeps an object's keys sorted, and
+    // inserting 10,000 of them one by one costs more than the whole sync.
+    QJsonArray objects;
     for (auto it = objects_.begin(); it != objects_.end(); ++it) {
-        objects.insert(it.key(),
-                       QJsonObject{{QStringLiteral("href"), it->href},
+        objects.append(QJsonObject{{QStringLiteral("uid"), it.key()},
+                                   {QStringLiteral("href"), it->href},
                                    {QStringLiteral("etag"), QString::fromUtf8(it->etag)},
                                    {QStringLiteral("fingerprint"), QString::fromLatin1(it->fingerprint)},
                                    {QStringLiteral("openClass"), it->openClass}});
@@ -98,6 +113,7 @@ void SyncState::save() const {
         }
     }
     writeFileAtomically(path_, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    saved_ = objects_;
 }
 
 } // namespace vexo

@@ -12,6 +12,8 @@ namespace vexo {
 // ~/.local/state/...), one file per list and collection, readable by the user alone.
 class SyncState {
 public:
+    SyncState() = default;
+
     struct Object {
         QString href;           // the object's href, as the server lists it
         QByteArray etag;        // empty when the server gave none with the last write
@@ -23,8 +25,9 @@ public:
     // cannot be read throws FileError.
     static SyncState load(const QString& listPath, const QUrl& collection);
 
-    // Written as a save is, mode 0600, its folder 0700. Throws FileError.
-    void save() const;
+    // Written as a save is, mode 0600, its folder 0700, when it differs from what was read or
+    // last written. Throws FileError.
+    void save();
 
     QHash<QString, Object>& objects() { return objects_; } // by UID
     const QString& path() const { return path_; }
@@ -34,6 +37,7 @@ private:
     QString listPath_;
     QString collection_;
     QHash<QString, Object> objects_;
+    QHash<QString, Object> saved_;
 };
 
 } // namespace vexo

@@ -140,7 +140,7 @@ class HostileTest(unittest.TestCase):
                 self.assertNotIn("PUT", server.methods())
         self.assertLess(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, 512 * 1024, "kilobytes")
 
-    def test_a_refused_password_is_sent_once_more_at_most_whatever_the_realm(self):
+    def test_a_refused_password_is_not_sent_again_whatever_the_realm(self):
         realms = itertools.count()
 
         def respond(request):
@@ -148,7 +148,7 @@ class HostileTest(unittest.TestCase):
 
         server = self.server(respond)
         self.expect_refusal(server.url, "refused the user name and password for it in ")
-        self.assertEqual([r.credentials() for r in server.requests], [None, LOGIN])
+        self.assertEqual([r.credentials() for r in server.requests], [LOGIN])
 
     def test_listed_etags_and_hrefs_are_not_trusted(self):
         other = self.server()

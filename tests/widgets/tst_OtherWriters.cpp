@@ -172,7 +172,7 @@ TEST_F(OtherWritersTest, AChangeElsewhereReloadsAListWithoutUnsavedChangesKeepin
     EXPECT_EQ(focused->textCursor().position(), 2);
     // A reload is no change for the recovery copies.
     window.writeRecoveryCopy();
-    EXPECT_FALSE(test.recovery.pendingCopyFor(path));
+    EXPECT_TRUE(test.recovery.copyPathsFor(path).empty());
 }
 
 TEST_F(OtherWritersTest, AChangeElsewhereIsMergedIntoUnsavedChangesWithOneMessage) {
@@ -193,14 +193,28 @@ TEST_F(OtherWritersTest, AChangeElsewhereIsMergedIntoUnsavedChangesWithOneMessag
     EXPECT_TRUE(window.listIsChanged());
     // The merged list holds unsaved changes: its recovery copy has both sides.
     window.writeRecoveryCopy();
-    ASSERT_TRUE(test.recovery.pendingCopyFor(path));
-    const QByteArray copy = readFile(test.recovery.copyPathFor(path));
+    const std::vector<QString> copies = test.recovery.copyPathsFor(path);
+    ASSERT_EQ(copies.size(), 1u);
+    const QByteArray copy = readFile(copies.front());
     EXPECT_TRUE(copy.contains("one there") && copy.contains("two here"));
     // Its own save is no change made elsewhere.
     click(window, "cmdSaveXML");
     EXPECT_EQ(textsIn(path), QStringList({"one there", "two here"}));
     EXPECT_EQ(window.list().checkDisk().outcome, DiskCheck::Outcome::Unchanged);
     EXPECT_EQ(test.messages.shown().size(), 1u);
+}
+
+TEST_F(OtherWritersTest, ANewVersionTheBoardCannotShowIsReportedAndNothingIsSavedOverIt) {
+    frmMain window(context);
+    window.show();
+    window.loadListFile(path);
+    test.messages.expect(MessageAnswer::Ok);
+    writeFileAtomically(path, "<VexoTaskList><Title>no tasks</Title></VexoTaskList>");
+    QTRY_COMPARE(test.messages.shown().size(), 1u);
+    EXPECT_TRUE(test.messages.shown().front().text.startsWith("File-Format-Error: "));
+    EXPECT_FALSE(window.findChild<QPushButton*>("cmdSaveXML")->isEnabled());
+    EXPECT_EQ(window.currentFilePath(), "");
+    EXPECT_EQ(readFile(path), "<VexoTaskList><Title>no tasks</Title></VexoTaskList>");
 }
 
 TEST_F(OtherWritersTest, AListFileDeletedElsewhereIsToldOnceAndTheListStays) {
@@ -217,6 +231,28 @@ TEST_F(OtherWritersTest, AListFileDeletedElsewhereIsToldOnceAndTheListStays) {
             "List asks where to save it.");
     EXPECT_TRUE(window.listIsChanged());
     EXPECT_EQ(window.entryCount(), 2);
+}
+
+TEST_F(OtherWritersTest, ALinkRetargetedWhileTheListIsOpenIsToldOnceAndNothingIsMerged) {
+    const QString link = test.path("link.xml");
+    TaskSpec stranger;
+    stranger.description = "someone else's task";
+    const QString other = writeFile(test.path("other.xml"), listXml(taskXml(stranger)));
+    ASSERT_TRUE(QFile::link(path, link));
+    frmMain window(context);
+    window.show();
+    window.loadListFile(link);
+    test.messages.expect(MessageAnswer::Ok);
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(other, link));
+    QTRY_COMPARE(test.messages.shown().size(), 1u);
+    EXPECT_EQ(test.messages.shown().front().text,
+              "The list file " + link +
+                  " now leads to another file. The list stays as it was read "
+                  "from " +
+                  path + "; Save List asks where to save it.");
+    EXPECT_EQ(window.entryCount(), 2);
+    EXPECT_EQ(window.entry(1).getDescription(), "one");
 }
 
 TEST_F(OtherWritersTest, OpeningAListAnotherWindowShowsBringsThatWindowToTheFront) {

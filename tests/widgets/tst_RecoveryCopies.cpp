@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
+#include "platform/Error.h"
 #include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/wait.h>
 
 using namespace vexo;
@@ -44,8 +46,26 @@ protected:
         window.writeRecoveryCopy();
         ASSERT_TRUE(hasCopy(path));
     }
-    bool hasCopy(const QString& listPath) const { return QFile::exists(test.recovery.copyPathFor(listPath)); }
-    QByteArray copyOf(const QString& listPath) const { return readFile(test.recovery.copyPathFor(listPath)); }
+    // Whether the list has a copy, of any window (the one of the test, or one a crash left); a
+    // folder that cannot be opened holds none.
+    bool hasCopy(const QString& listPath) const {
+        try {
+            return !test.recovery.copyPathsFor(listPath).empty();
+        } catch (const Error&) {
+            return false;
+        }
+    }
+    // Removes every copy of the list, as at the end of a case.
+    void removeCopies(const QString& listPath) const {
+        for (const QString& copy : test.recovery.copyPathsFor(listPath)) {
+            QFile::remove(copy);
+        }
+    }
+    QByteArray copyOf(const QString& listPath) const {
+        const std::vector<QString> copies = test.recovery.copyPathsFor(listPath);
+        EXPECT_EQ(copies.size(), 1u);
+        return copies.empty() ? QByteArray() : readFile(copies.front());
+    }
     // What a crash leaves: the list file as last saved and a newer copy holding the typed text.
     void leaveCrashCopy(const QString& listPath, const QString& typed) {
         writeFile(listPath, listXml(shownTasks(1)));
@@ -195,13 +215,12 @@ TEST_F(RecoveryCopyTest, YesAtStartUpOpensTheListWithTheRecoveredTextMarkedChang
     const QString path = test.path("list.xml");
     leaveCrashCopy(path, "typed before the crash");
     const QByteArray listBefore = readFile(path);
+    const QString written =
+        test.clock.shortDateTime(QFileInfo(test.recovery.copyPathFor(path)).lastModified());
     frmMain window(context);
     startAfterCrash(window, MessageAnswer::Yes);
     const MessageBoxRequest& asked = test.messages.shown().at(0);
-    EXPECT_EQ(asked.text,
-              "Unsaved changes of " + path + " from " +
-                  test.clock.shortDateTime(QFileInfo(test.recovery.copyPathFor(path)).lastModified()) +
-                  " were found. Restore them?");
+    EXPECT_EQ(asked.text, "Unsaved changes of " + path + " from " + written + " were found. Restore them?");
     EXPECT_EQ(asked.title, "Restore");
     EXPECT_EQ(asked.icon, MessageIcon::Question);
     EXPECT_EQ(asked.buttons, MessageButtons::YesNo);
@@ -243,12 +262,14 @@ TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceNamingEachAndKeepsT
     const auto when = [&](const QString& list) {
         return test.clock.shortDateTime(QFileInfo(test.recovery.copyPathFor(list)).lastModified());
     };
+    // Asked before the window restores (and so renames) the newest copy.
+    const QString newestWhen = when(newest);
     {
         frmMain window(context);
         test.messages.expect(MessageAnswer::Yes);
         window.offerRecoveryCopy();
         EXPECT_EQ(test.messages.texts(),
-                  QStringList{"Unsaved changes of 3 lists were found:\n" + newest + " from " + when(newest) +
+                  QStringList{"Unsaved changes of 3 lists were found:\n" + newest + " from " + newestWhen +
                               "\n" + middle + " from " + when(middle) + "\n" + oldest + " from " +
                               when(oldest) + "\nRestore those of " + newest +
                               "? The others stay and are offered again at the next start."});
@@ -331,7 +352,7 @@ TEST_F(RecoveryCopyTest, OpenListOffersANewerCopyOfThatList) {
         EXPECT_EQ(window.listIsChanged(), answer == MessageAnswer::Yes);
         EXPECT_EQ(hasCopy(path), answer == MessageAnswer::Yes);
         test.messages.clear();
-        test.recovery.remove(path);
+        removeCopies(path);
     }
 }
 
@@ -345,6 +366,40 @@ TEST_F(RecoveryCopyTest, AListGivenOnTheCommandLineIsOfferedItsCopy) {
     EXPECT_EQ(test.messages.texts(), QStringList{asked});
     EXPECT_EQ(window.entry(1).getDescription(), "recovered");
     EXPECT_TRUE(window.listIsChanged());
+}
+
+// Two windows on one list (two sessions on a shared folder): each keeps a copy of its own, an
+// open window's copy is offered to no one, a save removes only the saving window's copy, and
+// the copy of the window that crashed is offered after the restart.
+TEST_F(RecoveryCopyTest, TwoWindowsOnOneListKeepTheirOwnCopiesThroughACrash) {
+    const QString path = writeFile(test.path("list.xml"), listXml(shownTasks(1)));
+    frmMain first(context);
+    auto second = std::make_unique<frmMain>(context);
+    first.loadListFile(path);
+    second->loadListFile(path);
+    QTest::keyClicks(subjectBox(first, 1), " typed in the first");
+    QTest::keyClicks(subjectBox(*second, 1), " typed in the second");
+    first.writeRecoveryCopy();
+    second->writeRecoveryCopy();
+    ASSERT_EQ(test.recovery.copyPathsFor(path).size(), 2u);
+    EXPECT_FALSE(test.recovery.pendingCopyFor(path));
+
+    second.reset();
+    const std::optional<RecoveryCopy> left = test.recovery.pendingCopyFor(path);
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(readFile(left->path).contains("typed in the second"));
+    click(first, "cmdSaveXML");
+    ASSERT_EQ(test.recovery.copyPathsFor(path), std::vector<QString>{left->path});
+    EXPECT_TRUE(readFile(path).contains("typed in the first"));
+
+    frmMain restarted(context);
+    test.messages.expect(MessageAnswer::Yes);
+    restarted.offerRecoveryCopy();
+    ASSERT_EQ(test.messages.shown().size(), 1u);
+    EXPECT_TRUE(restarted.entry(1).getDescription().endsWith(" typed in the second"));
+    // Restored, the copy is the restarted window's: its save removes it.
+    click(restarted, "cmdSaveXML");
+    EXPECT_FALSE(hasCopy(path));
 }
 
 // After the crash, the list is written by someone else before the restart: touched (a backup,
@@ -373,7 +428,7 @@ TEST_F(RecoveryCopyTest, ACopyOlderThanItsListIsStillOfferedAndSaysSo) {
         EXPECT_EQ(window.entry(1).getDescription(), "typed before the crash");
         EXPECT_TRUE(window.listIsChanged());
         test.messages.clear();
-        test.recovery.remove(path);
+        removeCopies(path);
     }
 }
 
@@ -531,7 +586,7 @@ TEST_F(RecoveryCopyTest, AFailureWhileTheCopyIsWrittenIsReportedOnce) {
     window.writeRecoveryCopy();
     ASSERT_EQ(test.messages.shown().size(), 1u);
     const QString reported = test.messages.texts().at(0);
-    EXPECT_TRUE(reported.startsWith("XML-Write-Error: The file " + test.recovery.copyPathFor(path) +
+    EXPECT_TRUE(reported.startsWith("XML-Write-Error: The file " + test.recovery.copyPathsFor(path).front() +
                                     " cannot be written: "))
         << reported.toStdString();
     EXPECT_EQ(copyOf(path), written);
