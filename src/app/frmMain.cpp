@@ -6,6 +6,7 @@
 #include "app/FocusReturn.h"
 #include "app/ListHeader.h"
 #include "app/ToolbarButton.h"
+#include "app/WindowSizeRules.h"
 #include "board/vTodoEntry.h"
 #include "categories/frmCatagory.h"
 #include "document/TaskIdentity.h"
@@ -13,7 +14,6 @@
 #include "export/frmExport.h"
 #include "filter_sort/frmFilter.h"
 #include "filter_sort/frmSort.h"
-#include "model/BoardLayout.h"
 #include "model/CategoryTable.h"
 #include "model/Housekeeping.h"
 #include "model/TaskClasses.h"
@@ -31,9 +31,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextEdit>
@@ -48,7 +46,6 @@ const QString writeErrorPrefix = QStringLiteral("XML-Write-Error: ");
 // A look at the list's file that waited for a load or a dialog comes this much later.
 constexpr int diskRetryMilliseconds = 200;
 
-constexpr int startWidth = 10575, startHeight = 8865;
 constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
 
@@ -114,10 +111,8 @@ void frmMain::createControls() {
     mainTimer_->setObjectName(QStringLiteral("mainTimer"));
     mainTimer_->setInterval(100);
 
-    resize(toPixels(startWidth), toPixels(startHeight));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    sizeRules_ = std::make_unique<WindowSizeRules>(*this, *board_);
+    sizeRules_->placeAtStart();
 }
 
 void frmMain::connectControls() {
@@ -147,7 +142,7 @@ void frmMain::load() {
     mdCompDateUpdate::updateCompilationDate(context_.program, context_.clock);
     // The filter dialog is created on its first opening and then gets the document shown.
     setWindowTitle(applicationTitle);
-    applySizeRules();
+    sizeRules_->apply();
     resize_components();
     board_->fitPanelToArea();
     loadClassDescriptions();
@@ -172,44 +167,12 @@ void frmMain::activateControls(bool b) {
 
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    applySizeRules();
+    sizeRules_->apply();
 }
 
 void frmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The frame is known only now: the designed start size is the outer size.
-    if (!shownBefore_) {
-        shownBefore_ = true;
-        resize(toPixels(startWidth) - (frameGeometry().width() - width()),
-               toPixels(startHeight) - (frameGeometry().height() - height()));
-    }
-    applySizeRules();
-}
-
-void frmMain::applySizeRules() {
-    if (applyingSizeRules_) {
-        return;
-    }
-    applyingSizeRules_ = true;
-    const int frameExtraHeight = frameGeometry().height() - height();
-    const int frameExtraWidth = frameGeometry().width() - width();
-    const QScreen* screen = this->screen();
-    const int screenHeight = screen ? toTwips(screen->geometry().height()) : 0;
-    const BoardLayout::WindowRules rules = BoardLayout::windowRules(
-        toTwips(frameGeometry().height()), isMaximized(), isMinimized(), screenHeight, TaskBoard::areaTop);
-    if (rules.leaveMaximized) {
-        setWindowState(windowState() & ~Qt::WindowMaximized);
-        move(x(), 0);
-    }
-    if (rules.layoutArea) {
-        board_->placeArea(rules.areaHeight);
-        resize(toPixels(BoardLayout::windowWidth) - frameExtraWidth,
-               toPixels(rules.height) - frameExtraHeight);
-    } else if (toPixels(rules.height) != frameGeometry().height()) {
-        resize(width(), toPixels(rules.height) - frameExtraHeight);
-    }
-    applyingSizeRules_ = false;
-    board_->updateScrollRange();
+    sizeRules_->shown();
 }
 
 void frmMain::addTask() {

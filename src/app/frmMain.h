@@ -25,6 +25,7 @@ namespace vexo {
 
 class ToolbarButton;
 class ListHeader;
+class WindowSizeRules;
 class frmFilter;
 class frmSort;
 class vTodoEntry;
@@ -102,7 +103,6 @@ private:
     void load();
     void loadClassDescriptions();
 
-    void applySizeRules();
     void addTask();
     // The board build after the window's own change of the list: the board's part of it only.
     bool rebuildBoard();
@@ -165,6 +165,7 @@ private:
     ToolbarButton* cmdAbout_ = nullptr;
     ToolbarButton* cmdExit_ = nullptr;
     std::unique_ptr<ListHeader> header_;
+    std::unique_ptr<WindowSizeRules> sizeRules_;
     std::unique_ptr<TaskBoard> board_;
     std::unique_ptr<FilterHighlight> filterHighlight_;
     QTimer* mainTimer_ = nullptr;
@@ -173,8 +174,6 @@ private:
     // The window's state.
     bool deletedTaskPending_ = false;
 
-    bool applyingSizeRules_ = false;
-    bool shownBefore_ = false;
     bool unloaded_ = false;
     // The last save-first prompt was answered No: the list's changes are to be dropped.
     bool changesDeclined_ = false;
