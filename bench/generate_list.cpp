@@ -9,15 +9,18 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     bool isNumber = false;
-    const int tasks = arguments.size() == 3 ? arguments.at(1).toInt(&isNumber) : 0;
-    if (!isNumber || tasks < 0) {
-        std::fprintf(stderr, "Usage: generate_list TASKS FILE\n"
-                             "Writes a list of TASKS visible tasks in 50 categories to FILE.\n");
+    const int tasks = arguments.size() == 3 || arguments.size() == 4 ? arguments.at(1).toInt(&isNumber) : 0;
+    bool shownIsNumber = true;
+    const int shown = arguments.size() == 4 ? arguments.at(3).toInt(&shownIsNumber) : -1;
+    if (!isNumber || tasks < 0 || !shownIsNumber) {
+        std::fprintf(stderr, "Usage: generate_list TASKS FILE [SHOWN]\n"
+                             "Writes a list of TASKS tasks in 50 categories to FILE, all of them\n"
+                             "visible or only the first SHOWN.\n");
         return 2;
     }
     QFile file(arguments.at(2));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !vexo::bench::writeListFile({tasks, 50}, file) || !file.flush()) {
+        !vexo::bench::writeListFile({tasks, 50, 0, shown}, file) || !file.flush()) {
         std::fprintf(stderr, "generate_list: %s\n", qPrintable(file.errorString()));
         return 1;
     }

@@ -564,7 +564,11 @@ void frmMain::unload() {
     mainTimer_->stop();
     wheel_.unhookWheel();
     board_->discardEntries();
-    list_.close();
+    if (leaveListMemoryToExit_) {
+        list_.closeLeavingMemoryToProcessExit();
+    } else {
+        list_.close();
+    }
     filterDialog_.reset();
     sortDialog_.reset();
 }

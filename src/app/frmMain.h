@@ -55,6 +55,8 @@ public:
     void openGivenList(const QString& path);
     // Discards all entries and builds them anew from the list's document; false after a failure.
     bool buildBoardFromDOM();
+    // The process ends when the window closes: the list's memory is left to the system then.
+    void leaveListMemoryToProcessExit() { leaveListMemoryToExit_ = true; }
     // One tick of mainTimer (the timer calls it every 100 ms; tests call it by hand).
     void onMainTimerTick();
     // Starts writing the recovery copy of unsaved changes, as recoveryTimer does about 2 s after
@@ -175,6 +177,7 @@ private:
     bool deletedTaskPending_ = false;
 
     bool unloaded_ = false;
+    bool leaveListMemoryToExit_ = false;
     // The last save-first prompt was answered No: the list's changes are to be dropped.
     bool changesDeclined_ = false;
 

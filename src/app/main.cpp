@@ -48,6 +48,8 @@ int main(int argc, char* argv[]) {
     vexo::AppContext context{messages, fileDialog, colorChooser, settings, clock, program, classes, recovery};
 
     vexo::frmMain window(context);
+    // Exit ends the process without freeing the list node by node, however long the list.
+    window.leaveListMemoryToProcessExit();
     window.show();
     // Once the window is up: the list as if chosen with Open List, which offers its recovery
     // copy, or else the newest copy that a crash left behind.

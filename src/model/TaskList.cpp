@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 
 #include <QFileInfo>
+#include <vector>
 
 namespace vexo {
 
@@ -73,6 +74,14 @@ FileResult TaskList::save(const QString& path) {
 void TaskList::close() {
     file_.reset();
     replace(std::nullopt, QString(), false);
+}
+
+void TaskList::closeLeavingMemoryToProcessExit() {
+    static auto* const keptToExit = new std::vector<xml::Document>;
+    if (document_) {
+        keptToExit->push_back(*document_);
+    }
+    close();
 }
 
 void TaskList::detachFromFile() {

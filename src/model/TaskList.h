@@ -79,6 +79,10 @@ public:
     const std::optional<ListFile>& file() const { return file_; }
     // No list is open any more.
     void close();
+    // The same when the process ends next: the document is left to the system, which takes a
+    // process's memory back at once, instead of being freed node by node (a list of a million
+    // tasks holds ten million nodes). It stays reachable, so leak checkers report nothing.
+    void closeLeavingMemoryToProcessExit();
     // The document could not be shown as a list: it stays, but belongs to no file and holds
     // nothing to save, so that nothing writes it over one.
     void detachFromFile();
