@@ -1,7 +1,7 @@
 #include "sync/SyncState.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/PrivateFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,28 +11,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace vexo {
 
 namespace {
 
-QString stateFolder() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        base = QDir::home().filePath(QStringLiteral(".local/state"));
-    }
-    return QDir(base).filePath(QStringLiteral("vexotodo/sync"));
+QString stateHome() {
+    const QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    return base.isEmpty() || !QDir::isAbsolutePath(base)
+               ? QDir::home().filePath(QStringLiteral(".local/state"))
+               : base;
 }
 
-// Makes the folder and those above it as needed; the last one for this user alone.
-void makePrivateFolder(const QString& folder) {
-    if (!QDir().mkpath(folder)) {
-        throw FileError(QStringLiteral("Cannot create the folder %1 for the sync state.").arg(folder));
-    }
-    if (::chmod(QFile::encodeName(folder).constData(), S_IRWXU) != 0) {
-        throw FileError(QStringLiteral("Cannot make the folder %1 private.").arg(folder));
-    }
+// The folder of the states: the user's alone, reached without following links.
+std::optional<PrivateFolder> stateFolder(bool create) {
+    return PrivateFolder::open(stateHome(), {QStringLiteral("vexotodo"), QStringLiteral("sync")}, create);
 }
 
 } // namespace
@@ -50,17 +43,15 @@ SyncState SyncState::load(const QString& listPath, const QUrl& collection) {
                                                     QCryptographicHash::Sha256)
                                .toHex()
                                .left(32);
-    state.path_ = QDir(stateFolder()).filePath(QString::fromLatin1(key) + QStringLiteral(".json"));
-    QFile file(state.path_);
-    if (!file.exists()) {
+    state.name_ = QString::fromLatin1(key) + QStringLiteral(".json");
+    state.path_ = QDir(stateHome()).filePath(QStringLiteral("vexotodo/sync/") + state.name_);
+    const std::optional<PrivateFolder> folder = stateFolder(false);
+    if (!folder || !folder->status(state.name_)) {
         return state;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileError(
-            QStringLiteral("Cannot read the sync state %1: %2").arg(state.path_, file.errorString()));
-    }
     QJsonParseError error{};
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &error).object();
+    const QJsonObject root =
+        QJsonDocument::fromJson(folder->openForReading(state.name_)->readAll(), &error).object();
     if (error.error != QJsonParseError::NoError) {
         throw FileError(QStringLiteral("The sync state %1 cannot be read: %2; remove it to sync afresh.")
                             .arg(state.path_, error.errorString()));
@@ -78,12 +69,12 @@ SyncState SyncState::load(const QString& listPath, const QUrl& collection) {
 }
 
 void SyncState::save() {
-    makePrivateFolder(QFileInfo(path_).path());
     const auto same = [](const Object& a, const Object& b) {
         return a.href == b.href && a.etag == b.etag && a.fingerprint == b.fingerprint &&
                a.openClass == b.openClass;
     };
-    if (objects_.size() == saved_.size() && QFileInfo::exists(path_) &&
+    std::optional<PrivateFolder> folder = stateFolder(true);
+    if (objects_.size() == saved_.size() && folder->status(name_) &&
         std::all_of(objects_.keyValueBegin(), objects_.keyValueEnd(), [&](const auto& entry) {
             const auto found = saved_.constFind(entry.first);
             return found != saved_.constEnd() && same(*found, entry.second);
@@ -103,16 +94,13 @@ void SyncState::save() {
     const QJsonObject root{{QStringLiteral("list"), listPath_},
                            {QStringLiteral("collection"), collection_},
                            {QStringLiteral("objects"), objects}};
-    // Made private before anything is in it: the temporary file beside it takes its mode.
-    if (!QFileInfo::exists(path_)) {
-        QFile created(path_);
-        if (!created.open(QIODevice::WriteOnly) ||
-            !created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    folder->replaceFile(name_, [&](QFile& file) {
+        if (file.write(bytes) != bytes.size()) {
             throw FileError(
-                QStringLiteral("Cannot write the sync state %1: %2").arg(path_, created.errorString()));
+                QStringLiteral("Cannot write the sync state %1: %2").arg(path_, file.errorString()));
         }
-    }
-    writeFileAtomically(path_, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    });
     saved_ = objects_;
 }
 

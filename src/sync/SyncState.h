@@ -9,7 +9,8 @@ namespace vexo {
 
 // What a list and a collection last agreed on, object by object, kept between runs so that a
 // sync knows which side changed what. Stored under $XDG_STATE_HOME/vexotodo/sync/ (else
-// ~/.local/state/...), one file per list and collection, readable by the user alone.
+// ~/.local/state/...), one file per list and collection, in folders of the user's alone (a
+// folder others can write, or a link, is refused), the file readable by the user alone.
 class SyncState {
 public:
     SyncState() = default;
@@ -33,6 +34,7 @@ public:
     const QString& path() const { return path_; }
 
 private:
+    QString name_; // in the state folder
     QString path_;
     QString listPath_;
     QString collection_;

@@ -412,6 +412,11 @@ class SyncTest(unittest.TestCase):
         files = os.listdir(folder)
         self.assertEqual(len(files), 1)
         self.assertEqual(os.stat(os.path.join(folder, files[0])).st_mode & 0o777, 0o600)
+        # A folder others may write into could hold a state of theirs: refused, nothing sent.
+        os.chmod(folder, 0o777)
+        work.edit("vexotodo-a", text="not sent")
+        self.assertIn("Sync-Error: ", work.sync(url, expect=1))
+        self.assertEqual(str(phone.component("vexotodo-a")["SUMMARY"]), "Buy paint")
 
 
 class RadicaleSyncTest(SyncTest):
