@@ -460,6 +460,75 @@ void attributeDeclChecked(void* context, const xmlChar* element, const xmlChar* 
     });
 }
 
+bool holdsAny(const xmlChar* text, const char* characters) {
+    return text != nullptr && std::strpbrk(reinterpret_cast<const char*>(text), characters) != nullptr;
+}
+
+// Whether the text holds a quote, or ']' and then '>' with only blanks between them.
+bool holdsQuoteOrSubsetEnd(const xmlChar* text) {
+    for (const xmlChar* c = text; c != nullptr && *c != 0; ++c) {
+        if (*c == '"' || *c == '\'') {
+            return true;
+        }
+        if (*c == ']') {
+            const xmlChar* next = c + 1;
+            while (*next == ' ' || *next == '\t' || *next == '\r' || *next == '\n') {
+                ++next;
+            }
+            if (*next == '>') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Fed in pieces, libxml2 finds the end of a document type declaration by looking ahead before
+// it parses it: it takes a '>' in an identifier, a ']>' in a comment or an instruction, and a
+// quote in an instruction for what they are not, so such a list would load or not depending on
+// where its pieces end. Task lists hold no such declarations; they are refused however read.
+bool refusedInSubset(void* context, const xmlChar* text) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    if (parser->inSubset == 0 || !holdsQuoteOrSubsetEnd(text)) {
+        return false;
+    }
+    owner(context)->fail(XML_ERR_USER_STOP,
+                         QStringLiteral("A comment or instruction in the document type declaration holds "
+                                        "a quote or ']>'") +
+                             at(parser));
+    return true;
+}
+
+void commentChecked(void* context, const xmlChar* text) {
+    guarded(context, [&] {
+        if (!refusedInSubset(context, text)) {
+            xmlSAX2Comment(context, text);
+        }
+    });
+}
+
+void instructionChecked(void* context, const xmlChar* target, const xmlChar* data) {
+    guarded(context, [&] {
+        if (!refusedInSubset(context, data)) {
+            xmlSAX2ProcessingInstruction(context, target, data);
+        }
+    });
+}
+
+void internalSubsetChecked(void* context, const xmlChar* name, const xmlChar* publicId,
+                           const xmlChar* systemId) {
+    guarded(context, [&] {
+        if (holdsAny(publicId, ">") || holdsAny(systemId, ">")) {
+            owner(context)->fail(
+                XML_ERR_USER_STOP,
+                QStringLiteral("The document type declaration names an identifier that holds '>'") +
+                    at(static_cast<xmlParserCtxtPtr>(context)));
+            return;
+        }
+        xmlSAX2InternalSubset(context, name, publicId, systemId);
+    });
+}
+
 // An entity referenced many times multiplies what has to be read and kept (libxml2's own guard
 // misses nested ones), and task lists never declare any: such a file is refused.
 void entityDeclRefused(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
@@ -484,6 +553,9 @@ GuardedParse::GuardedParse(xmlParserCtxtPtr context, int options, ParseWatcher* 
     context_->sax->endElementNs = endElementDroppingLayout;
     context_->sax->attributeDecl = attributeDeclChecked;
     context_->sax->entityDecl = entityDeclRefused;
+    context_->sax->comment = commentChecked;
+    context_->sax->processingInstruction = instructionChecked;
+    context_->sax->internalSubset = internalSubsetChecked;
     if (watcher_ != nullptr) {
         context_->sax->startElementNs = startElementWatched;
         context_->sax->endElementNs = endElementWatched;

@@ -132,6 +132,10 @@ TEST(XmlParser, HostileListsAreRefusedAtOnceAndClearly) {
         {"namespace default", "<!DOCTYPE r [<!ATTLIST r xmlns:p CDATA \"u\">]><r/>",
          "declares a default value of xmlns:p;"},
         {"attribute defaults", declaredAttributes(1000, "\"v\""), "declares a default value of a0;"},
+        {"end of the subset in an instruction", "<!DOCTYPE r [<?x ]>?>]><r/>",
+         "A comment or instruction in the document type declaration holds a quote or ']>'"},
+        {"'>' in an identifier", "<!DOCTYPE r PUBLIC \"-//a//b\" \"x>y\"><r/>",
+         "The document type declaration names an identifier that holds '>'"},
         {"fixed value", "<!DOCTYPE r [<!ATTLIST r a CDATA #FIXED \"v\">]><r/>",
          "declares a default value of a;"},
         {"enumeration", declaredValues(1001), "An attribute declares more than 1000 values"},
@@ -174,6 +178,12 @@ TEST(XmlParser, TheLimitsAreTheSameWhereverThePiecesEnd) {
         const std::optional<QString> valueFailure = failureInPieces(declaredValues(1001), pieceSize);
         ASSERT_TRUE(valueFailure.has_value());
         EXPECT_TRUE(valueFailure->startsWith("An attribute declares more than 1000 values"));
+        // libxml2 in pieces may take these for the end of the subset; refused however read.
+        for (const QByteArray subset :
+             {"<!DOCTYPE r [<?x ]>?>]><r/>", "<!DOCTYPE r [<!-- ] > -->]><r/>", "<!DOCTYPE r [<?x \"?>]><r/>",
+              "<!DOCTYPE r SYSTEM \"a>bcdefgh\"><r/>"}) {
+            EXPECT_TRUE(failureInPieces(subset, pieceSize).has_value()) << subset.toStdString();
+        }
     }
 }
 

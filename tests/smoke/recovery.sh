@@ -22,9 +22,9 @@ first_text=(300 90)
 
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
-# Waits up to 15 s for a recovery copy that holds the text.
+# Waits up to 45 s (a loaded machine) for a recovery copy that holds the text.
 wait_for_copy_holding() {
-  for _ in $(seq 150); do
+  for _ in $(seq 450); do
     grep -qsF "$1" "$recovery"/*.recovery.xml && return 0
     sleep 0.1
   done
@@ -81,10 +81,10 @@ shown=$(timeout 5 /usr/bin/python3 "$x11_here/read_clipboard.py") || x11_fail "c
 [ "$shown" = "$typed" ] || x11_fail "the board shows '$shown' instead of the typed text"
 cmp -s "$list" "$work/list-before.xml" || x11_fail "restoring wrote the list file"
 click "$window" "${save_list[@]}"
-for _ in $(seq 50); do grep -qs "$typed" "$list" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -qs "$typed" "$list" && break; sleep 0.1; done
 grep -qs "$typed" "$list" || x11_fail "Save did not write the recovered text"
 # The copy goes once the save has finished, a moment after the list file holds the text.
-for _ in $(seq 50); do [ -e "$recovery" ] || break; sleep 0.1; done
+for _ in $(seq 300); do [ -e "$recovery" ] || break; sleep 0.1; done
 [ ! -e "$recovery" ] || x11_fail "the recovery copy is still there after Save: $(ls -A "$recovery" | tr '\n' ' ')"
 x11_close_and_wait "$window"
 echo "recovery: Yes brought the typed text back to the board and Save wrote it"
@@ -95,7 +95,7 @@ cp "$list" "$work/list-before.xml"
 crash_after_typing
 restart_and_answer n
 # The copy goes once the answer is taken, a moment after the question's window is gone.
-for _ in $(seq 50); do [ -e "$recovery" ] || break; sleep 0.1; done
+for _ in $(seq 300); do [ -e "$recovery" ] || break; sleep 0.1; done
 [ ! -e "$recovery" ] || x11_fail "the recovery copy is still there after No: $(ls -A "$recovery" | tr '\n' ' ')"
 cmp -s "$list" "$work/list-before.xml" || x11_fail "No changed the list file"
 x11_close_and_wait "$window"

@@ -140,10 +140,9 @@ void expectSameAsReference(const QString& path) {
     const bool loaded = document.load(path);
     const ReferenceDoc reference = referenceParse(bytes);
     if (!loaded) {
-        // A file the old loader read is refused only for what a task list never holds, or for
-        // NUL characters after the root element, which libxml2 reading at once takes for the end.
-        EXPECT_TRUE(!reference || document.lastError().contains("declares") ||
-                    document.lastError().startsWith("Extra content at the end of the document"))
+        // Refused for what a task list never holds, or for what libxml2 reads differently in
+        // pieces and at once: read at once with the same refusals, it fails as well.
+        EXPECT_THROW(xmlFreeDoc(xml::parseListBytesAtOnce(bytes)), xml::XmlError)
             << document.lastError().toStdString();
         return;
     }
