@@ -149,7 +149,9 @@ class Workspace:
                     element.find("Class").text = task_class
                 if text is not None:
                     element.find("Description").text = text
-        tree.write(self.list, encoding="iso-8859-1", xml_declaration=True)
+        # As a save does: a whole new file renamed over the list, never a list half written.
+        tree.write(self.list + ".new", encoding="iso-8859-1", xml_declaration=True)
+        os.replace(self.list + ".new", self.list)
 
     def sync(self, url, *extra, zone="UTC", expect=0):
         result = subprocess.run([SYNC, self.list, url, "--netrc", self.netrc, *extra], capture_output=True, text=True,
@@ -340,12 +342,16 @@ class SyncTest(unittest.TestCase):
         work = Workspace(self)
         work.write_list(task("Buy paint", "vexotodo-a"), task("Call Bob", "vexotodo-b"))
         armed = []
+        reports = []
 
         def respond(request):
             if request.method == "REPORT" and armed:
-                # The window saves the list while the sync talks to the server.
-                armed.clear()
-                work.edit("vexotodo-b", text="Call Bob at noon")
+                reports.append(request)
+                # The window saves the list after the sync read it: at the fetch of the changed
+                # object, which comes after the listing the list is read beside.
+                if len(reports) == 2:
+                    armed.clear()
+                    work.edit("vexotodo-b", text="Call Bob at noon")
             self.forward(request)
 
         with HostileServer(respond) as proxy:
