@@ -4,16 +4,8 @@
 // process's peak memory with that list open beside an empty start.
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
-#include "document/RecoveryStore.h"
-#include "model/AppContext.h"
-#include "model/TaskClasses.h"
 #include "platform/AtomicFile.h"
-#include "platform/Clock.h"
-#include "platform/ColorChooserService.h"
-#include "platform/FileDialogService.h"
-#include "platform/MessageBoxService.h"
-#include "platform/ProgramInfo.h"
-#include "platform/SettingsStore.h"
+#include "support/BenchContext.h"
 #include "support/ListGenerator.h"
 #include "support/ProcessMemory.h"
 #include "widgets/DesktopLook.h"
@@ -33,48 +25,7 @@ using namespace vexo;
 
 namespace {
 
-class SilentMessages : public MessageBoxService {
-public:
-    MessageAnswer show(const MessageBoxRequest& request) override {
-        return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
-    }
-};
-
-class NoFileDialog : public FileDialogService {
-public:
-    FileDialogResult show(const FileDialogRequest&) override { return {}; }
-};
-
-class NoColorChooser : public ColorChooserService {
-public:
-    std::optional<std::int32_t> chooseColor() override { return std::nullopt; }
-};
-
-class BenchProgramInfo : public ProgramInfo {
-public:
-    QString applicationDir() const override { return bench::benchFolder(); }
-    QString applicationName() const override { return QStringLiteral("vexotodo"); }
-};
-
-// Everything a main window needs, with the executable's folder in the benchmark's temporary one.
-struct BenchContext {
-    BenchContext() {
-        QFile classes(program.pathBesideExecutable(QStringLiteral("classes.dat")));
-        if (classes.open(QIODevice::WriteOnly)) {
-            classes.write("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n");
-        }
-    }
-    SilentMessages messages;
-    NoFileDialog fileDialog;
-    NoColorChooser colorChooser;
-    BenchProgramInfo program;
-    std::unique_ptr<IniSettingsStore> settings = std::make_unique<IniSettingsStore>(
-        QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini")));
-    SystemClock clock;
-    TaskClasses classes;
-    RecoveryStore recovery{QDir(bench::benchFolder()).filePath(QStringLiteral("state"))};
-    AppContext context{messages, fileDialog, colorChooser, *settings, clock, program, classes, recovery};
-};
+using bench::BenchContext;
 
 const QString& bigListPath() {
     static const QString path = bench::writeGeneratedList({10000, 50, 0, 200}, QStringLiteral("board.xml"));

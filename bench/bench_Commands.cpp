@@ -3,15 +3,7 @@
 // `xmllint --output` of it. Each iteration is one command; they alternate between two sort
 // orders and between hiding and showing the tasks of class A, so that every one does its work.
 #include "app/frmMain.h"
-#include "document/RecoveryStore.h"
-#include "model/AppContext.h"
-#include "model/TaskClasses.h"
-#include "platform/Clock.h"
-#include "platform/ColorChooserService.h"
-#include "platform/FileDialogService.h"
-#include "platform/MessageBoxService.h"
-#include "platform/ProgramInfo.h"
-#include "platform/SettingsStore.h"
+#include "support/BenchContext.h"
 #include "support/ListGenerator.h"
 #include "widgets/DesktopLook.h"
 
@@ -36,46 +28,7 @@ namespace {
 
 constexpr int listTasks = 1000000;
 
-class SilentMessages : public MessageBoxService {
-public:
-    MessageAnswer show(const MessageBoxRequest& request) override {
-        return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
-    }
-};
-
-class NoFileDialog : public FileDialogService {
-public:
-    FileDialogResult show(const FileDialogRequest&) override { return {}; }
-};
-
-class NoColorChooser : public ColorChooserService {
-public:
-    std::optional<std::int32_t> chooseColor() override { return std::nullopt; }
-};
-
-class BenchProgramInfo : public ProgramInfo {
-public:
-    QString applicationDir() const override { return bench::benchFolder(); }
-    QString applicationName() const override { return QStringLiteral("vexotodo"); }
-};
-
-struct BenchContext {
-    BenchContext() {
-        QFile classes(program.pathBesideExecutable(QStringLiteral("classes.dat")));
-        if (classes.open(QIODevice::WriteOnly)) {
-            classes.write("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n");
-        }
-    }
-    SilentMessages messages;
-    NoFileDialog fileDialog;
-    NoColorChooser colorChooser;
-    BenchProgramInfo program;
-    IniSettingsStore settings{QDir(bench::benchFolder()).filePath(QStringLiteral("settings.ini"))};
-    SystemClock clock;
-    TaskClasses classes;
-    RecoveryStore recovery{QDir(bench::benchFolder()).filePath(QStringLiteral("state"))};
-    AppContext context{messages, fileDialog, colorChooser, settings, clock, program, classes, recovery};
-};
+using bench::BenchContext;
 
 const QString& bigListPath() {
     static const QString path =
