@@ -5,6 +5,7 @@
 #include "export/CalDavPublisher.h"
 #include "export/ExportFormats.h"
 #include "export/IcalExport.h"
+#include "export/StreamMessages.h"
 #include "model/BoardLayout.h"
 #include "model/CategoryTable.h"
 #include "model/HeadlessBoard.h"
@@ -51,20 +52,6 @@ const char* const usage =
     "\n"
     "Exit status: 0 on success, 1 when the list cannot be read or the export fails, 2 for bad\n"
     "arguments.\n";
-
-// The boxes the program would show, as lines on the error stream.
-class StreamMessages : public MessageBoxService {
-public:
-    explicit StreamMessages(std::ostream& err) : err_(err) {}
-
-    MessageAnswer show(const MessageBoxRequest& request) override {
-        err_ << request.title.toStdString() << ": " << request.text.toStdString() << '\n';
-        return MessageAnswer::Ok;
-    }
-
-private:
-    std::ostream& err_;
-};
 
 struct Arguments {
     QString list;

@@ -4,6 +4,7 @@
 #include "document/TaskIdentity.h"
 #include "export/DavClient.h"
 #include "export/Netrc.h"
+#include "export/StreamMessages.h"
 #include "model/BoardLayout.h"
 #include "model/CategoryTable.h"
 #include "model/HeadlessBoard.h"
@@ -58,19 +59,6 @@ const char* const usage =
 
 const QString conflictMessage =
     QStringLiteral("%1 was changed on the server while syncing: nothing was overwritten; sync again.");
-
-class StreamMessages : public MessageBoxService {
-public:
-    explicit StreamMessages(std::ostream& err) : err_(err) {}
-
-    MessageAnswer show(const MessageBoxRequest& request) override {
-        err_ << request.title.toStdString() << ": " << request.text.toStdString() << '\n';
-        return MessageAnswer::Ok;
-    }
-
-private:
-    std::ostream& err_;
-};
 
 struct Arguments {
     QString list;
