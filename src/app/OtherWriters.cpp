@@ -28,6 +28,22 @@ void OtherWriters::showMerged(const MergeReport& report) {
     }
 }
 
+void OtherWriters::showSaved(const FileResult& saved, const QString& path) {
+    if (saved.merged) {
+        showMerged(*saved.merged);
+        if (saved.ok) {
+            // The board build writes what it shows back into each task: the list is as saved.
+            list_.markUnchanged();
+        }
+    }
+    if (saved.redirected) {
+        messages_.showWarning(
+            QStringLiteral("The list file %1 now leads to another file. The list was read from %2 and is not "
+                           "saved; choose where to save it.")
+                .arg(path, list_.file() ? list_.file()->target() : path));
+    }
+}
+
 void OtherWriters::checkListFile() {
     // Not inside a load, a build or a dialog that works on the list: a later look.
     if (list_.isHeld() || board_.isBusy() || QApplication::activeModalWidget() != nullptr) {

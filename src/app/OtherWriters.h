@@ -6,6 +6,7 @@
 namespace vexo {
 
 class MessageBoxService;
+struct FileResult;
 struct MergeReport;
 class TaskBoard;
 class TaskList;
@@ -20,6 +21,9 @@ public:
 
     // What another writer changed, merged into the list: the board shows it, the user is told.
     void showMerged(const MergeReport& report);
+    // What a save to path met of other writers: their changes merged in, or a path that now
+    // leads to another file.
+    void showSaved(const FileResult& saved, const QString& path);
 
 Q_SIGNALS:
     // The list reloaded from path is no list the board can show.

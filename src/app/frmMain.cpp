@@ -26,7 +26,6 @@
 #include "widgets/WidgetLook.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QShortcut>
@@ -324,7 +323,7 @@ void frmMain::saveList() {
     // A failed write keeps the list marked as changed, and its recovery copy. A file deleted
     // or moved away is written again while its folder is there; a list whose path now leads to
     // another file asks where to save it.
-    if (writesItsOwnFile() && !saveListFile(list_.path()).redirected) {
+    if (list_.writesItsOwnFile() && !saveListFile(list_.path()).redirected) {
         return;
     }
     const FocusReturn focus(*this, *board_);
@@ -341,29 +340,10 @@ void frmMain::saveList() {
     listFiles_.rememberFolder(*chosen);
 }
 
-bool frmMain::writesItsOwnFile() const {
-    if (mdFiles::fileExists(list_.path())) {
-        return true;
-    }
-    return list_.file() && list_.file()->version() &&
-           QFileInfo(list_.file()->target()).absoluteDir().exists();
-}
-
 FileResult frmMain::saveListFile(const QString& path) {
     const FileResult saved = list_.save(path);
-    if (saved.merged) {
-        otherWriters_->showMerged(*saved.merged);
-        if (saved.ok) {
-            // The board build writes what it shows back into each task: the list is as saved.
-            list_.markUnchanged();
-        }
-    }
-    if (saved.redirected) {
-        context_.messages.showWarning(
-            QStringLiteral("The list file %1 now leads to another file. The list was read from %2 and is not "
-                           "saved; choose where to save it.")
-                .arg(path, list_.file() ? list_.file()->target() : path));
-    } else if (!saved.ok) {
+    otherWriters_->showSaved(saved, path);
+    if (!saved.redirected && !saved.ok) {
         context_.messages.showError(writeErrorPrefix + saved.errorText);
     }
     return saved;

@@ -121,9 +121,6 @@ private:
     // A list the board cannot show no longer belongs to its file, and the list commands go.
     void detachUnreadableList(const QString& path);
     FileResult saveListFile(const QString& path);
-    // Save writes the list's own file: it is there, or it was deleted or moved away and its
-    // folder is still there.
-    bool writesItsOwnFile() const;
 
     // The dialogs.
     void showFilter();
