@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QTimer>
+#include <cstdint>
 
 namespace vexo {
 

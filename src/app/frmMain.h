@@ -13,7 +13,6 @@
 #include "platform/XmlDocument.h"
 
 #include <QWidget>
-#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -44,7 +43,6 @@ public:
     void resize_components() { board_->resize_components(); }
     void viewCategorySelector(vTodoEntry& objEntry) { board_->viewCategorySelector(objEntry); }
     void viewClassSelector(vTodoEntry& objEntry) { board_->viewClassSelector(objEntry); }
-    void activateControls(bool b);
 
     // Reads a list file into a new document and shows it; reports its own failures.
     void loadListFile(const QString& path);
@@ -68,7 +66,6 @@ public:
 
     TaskList& list() { return list_; }
     const std::optional<xml::Document>& listDOM() const { return list_.document(); }
-    TaskBoard& board() const { return *board_; }
     int entryCount() const { return board_->entryCount(); }
     // The entry in position k, 1 to entryCount.
     vTodoEntry& entry(int k) const { return board_->entry(k); }
@@ -101,6 +98,8 @@ private:
     void addShortcut(const QKeySequence& keys, QPushButton* button);
     void load();
     void loadClassDescriptions();
+    // The list commands, which need an open list.
+    void activateControls(bool b);
 
     void addTask();
     // Ctrl+S, in the window or in a subject box.
