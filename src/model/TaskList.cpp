@@ -2,7 +2,9 @@
 
 #include "document/TaskListDocument.h"
 #include "platform/Error.h"
+#include "platform/mdFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <vector>
 
@@ -69,6 +71,13 @@ FileResult TaskList::save(const QString& path) {
     watchFile();
     Q_EMIT saved(previousPath);
     return result;
+}
+
+bool TaskList::writesItsOwnFile() const {
+    if (mdFiles::fileExists(path_)) {
+        return true;
+    }
+    return file_ && file_->version() && QFileInfo(file_->target()).absoluteDir().exists();
 }
 
 void TaskList::close() {

@@ -77,6 +77,9 @@ public:
     FileResult save(const QString& path);
     // The list's file as the list last read or wrote it; none while the list belongs to none.
     const std::optional<ListFile>& file() const { return file_; }
+    // Save writes the list's own file: it is there, or it was deleted or moved away and its
+    // folder is still there.
+    bool writesItsOwnFile() const;
     // No list is open any more.
     void close();
     // The same when the process ends next: the document is left to the system, which takes a

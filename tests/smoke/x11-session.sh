@@ -14,11 +14,13 @@ x11_cleanup() {
 
 # Starts Xvfb on a free display and exports DISPLAY; a fresh home folder keeps settings apart.
 # Servers started at the same moment can race for a display number, so a display that takes
-# no client is given up and another server started.
+# no client is given up and another server started. Without -noreset the server resets each
+# time its last client leaves, and a client connecting during that reset is refused: every
+# xdotool call is a client that comes and goes.
 x11_start() {
   for _ in 1 2 3; do
     exec 3> "$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 3>&-
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
