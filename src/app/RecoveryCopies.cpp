@@ -5,6 +5,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/PrivateFolder.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -60,6 +61,7 @@ void RecoveryCopies::write() {
     if (!list_.isChanged() || !listDOM || listPath.isEmpty()) {
         return;
     }
+    const std::optional<CopyBase> base = baseOfChanges();
     // The folders are checked here, so that a refused one is told apart from a failed write. Only
     // the copy's own end says whether writing works again.
     bool shown = writeFailureShown_;
@@ -69,7 +71,7 @@ void RecoveryCopies::write() {
             ownerLock_ = store_.claimOwner(owner_);
         }
         if (const std::optional<QString> failure =
-                job_.start([&] { store_.write(listPath, *listDOM, owner_); })) {
+                job_.start([&] { store_.write(listPath, *listDOM, owner_, base); })) {
             throw FileError(
                 QStringLiteral("The recovery copy of %1 cannot be written: %2").arg(listPath, *failure));
         }
@@ -77,6 +79,14 @@ void RecoveryCopies::write() {
     if (!started) {
         writeFailureShown_ = shown;
     }
+}
+
+std::optional<CopyBase> RecoveryCopies::baseOfChanges() const {
+    const std::optional<ListFile>& file = list_.file();
+    if (!file || !file->version() || file->version()->digest.isEmpty()) {
+        return std::nullopt;
+    }
+    return CopyBase{file->target(), file->version()->identity, file->version()->digest};
 }
 
 void RecoveryCopies::copyWritten(const std::optional<QString>& failure) {
@@ -187,11 +197,19 @@ void RecoveryCopies::reportUnreadable(const std::vector<UnreadableCopy>& unreada
 bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recovered,
                            const std::vector<RecoveryCopy>& others) {
     bool shownEachTime = false;
-    if (!messages_.askYesNo(restoreQuestion(copy, clock_, others), QStringLiteral("Restore"))) {
+    // Read before asking: the question says whether the copy is merged or replaces the file.
+    const std::optional<xml::Document> base = store_.readBase(copy);
+    if (!messages_.askYesNo(restoreQuestion(copy, clock_, others, base.has_value()),
+                            QStringLiteral("Restore"))) {
         runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.removeCopy(copy); });
         return false;
     }
-    list_.restore(copy.listPath, recovered);
+    ListFile file(copy.listPath);
+    // A list file that is gone has nothing to merge: the copy is the list.
+    if (base && QFileInfo::exists(copy.listPath)) {
+        mergeLaterChanges(file, recovered, *base);
+    }
+    list_.restore(copy.listPath, recovered, std::move(file));
     // The copy is this window's now: its save removes it, its next copy replaces it.
     runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] {
         if (!ownerLock_) {
@@ -200,6 +218,21 @@ bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recove
         store_.adopt(copy, owner_);
     });
     return true;
+}
+
+void RecoveryCopies::mergeLaterChanges(ListFile& file, const xml::Document& recovered,
+                                       const xml::Document& base) {
+    MergeReport report;
+    if (const std::optional<QString> failure =
+            failureOf([&] { report = file.mergeIntoCopy(recovered, base); })) {
+        messages_.showWarning(
+            QStringLiteral("The unsaved changes of %1 cannot be merged with what its file got "
+                           "since: %2\nThey were restored whole; Save List replaces the file "
+                           "with them.")
+                .arg(file.path(), *failure));
+    } else if (report.broughtChanges()) {
+        messages_.showWarning(report.message(file.path()));
+    }
 }
 
 void RecoveryCopies::discard(bool keepChanges) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/RecoveryStore.h"
+#include "model/ListFile.h"
 #include "platform/SnapshotJob.h"
 
 #include <QFile>
@@ -55,6 +56,12 @@ private:
     // Asks whether to restore the copy, naming the other copies waiting; true when it was restored.
     bool offer(const RecoveryCopy& copy, const xml::Document& recovered,
                const std::vector<RecoveryCopy>& others = {});
+    // The copy's changes were made on base: what the list file got since is merged into them,
+    // and the user told what came from there (or why nothing could be merged).
+    void mergeLaterChanges(ListFile& file, const xml::Document& recovered, const xml::Document& base);
+    // The version of the list file that the list's unsaved changes were made on, when the list
+    // knows it.
+    std::optional<CopyBase> baseOfChanges() const;
     // The copy is written later, never on the keystroke's own path, and at most every 2 s.
     void listChanged();
     void copyWritten(const std::optional<QString>& failure);

@@ -43,9 +43,8 @@ FileResult TaskList::load(const QString& path) {
     return {};
 }
 
-void TaskList::restore(const QString& path, const xml::Document& document) {
-    // The copy knows no version of the file: its first save writes it as it is.
-    file_.emplace(path);
+void TaskList::restore(const QString& path, const xml::Document& document, std::optional<ListFile> file) {
+    file_ = file ? std::move(file) : std::optional(ListFile(path));
     replace(document, path, true);
 }
 
