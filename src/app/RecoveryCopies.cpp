@@ -112,21 +112,47 @@ bool RecoveryCopies::offerAny() {
                                          [&] { copies = store_.pendingCopies(); })) {
         return false;
     }
-    // One question, about the newest copy that can be read, naming the lists of the others,
-    // which stay for the next start; the copies that cannot be read on the way are reported
-    // together.
+    // Every copy is read before the question, so that one that cannot be read is reported and
+    // not offered; the newest one's document is kept, as the one picked most often.
     std::vector<UnreadableCopy> unreadable;
-    for (auto copy = copies.begin(); copy != copies.end(); ++copy) {
-        if (const std::optional<xml::Document> recovered = readCopy(*copy, unreadable)) {
-            reportUnreadable(unreadable);
-            std::vector<RecoveryCopy> others;
-            std::copy_if(std::next(copy), copies.end(), std::back_inserter(others),
-                         [](const RecoveryCopy& other) { return !other.listPath.isEmpty(); });
-            return offer(*copy, *recovered, others);
+    std::vector<RecoveryCopy> readable;
+    std::optional<xml::Document> newest;
+    for (const RecoveryCopy& copy : copies) {
+        std::optional<xml::Document> recovered = readCopy(copy, unreadable);
+        if (!recovered) {
+            continue;
         }
+        if (!newest) {
+            newest = std::move(recovered);
+        }
+        readable.push_back(copy);
     }
     reportUnreadable(unreadable);
-    return false;
+    if (readable.size() <= 1) {
+        return newest && offer(readable.front(), *newest);
+    }
+    const ChoiceAnswer answer = messages_.askChoice(restoreChoice(readable, clock_));
+    const RecoveryCopy& chosen = readable.at(static_cast<std::size_t>(answer.item));
+    if (!answer.yes) {
+        bool shownEachTime = false;
+        runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.removeCopy(chosen); });
+        return false;
+    }
+    std::vector<UnreadableCopy> unreadableNow;
+    const std::optional<xml::Document> recovered =
+        answer.item == 0 ? newest : readCopy(chosen, unreadableNow);
+    reportUnreadable(unreadableNow);
+    if (!recovered) {
+        return false;
+    }
+    const std::optional<xml::Document> base = store_.readBase(chosen);
+    // The question said that the copy is merged.
+    if (!base && chosen.listWrittenSince && !chosen.baseDigest.isEmpty()) {
+        showRestoredWhole(chosen.listPath,
+                          QStringLiteral("the copy of the list file they were made on cannot be read."));
+    }
+    restore(chosen, *recovered, base);
+    return true;
 }
 
 bool RecoveryCopies::offerFor(const QString& listPath) {
@@ -194,16 +220,20 @@ void RecoveryCopies::reportUnreadable(const std::vector<UnreadableCopy>& unreada
     messages_.showError(text);
 }
 
-bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recovered,
-                           const std::vector<RecoveryCopy>& others) {
-    bool shownEachTime = false;
+bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recovered) {
     // Read before asking: the question says whether the copy is merged or replaces the file.
     const std::optional<xml::Document> base = store_.readBase(copy);
-    if (!messages_.askYesNo(restoreQuestion(copy, clock_, others, base.has_value()),
-                            QStringLiteral("Restore"))) {
+    if (!messages_.askYesNo(restoreQuestion(copy, clock_, base.has_value()), QStringLiteral("Restore"))) {
+        bool shownEachTime = false;
         runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.removeCopy(copy); });
         return false;
     }
+    restore(copy, recovered, base);
+    return true;
+}
+
+void RecoveryCopies::restore(const RecoveryCopy& copy, const xml::Document& recovered,
+                             const std::optional<xml::Document>& base) {
     ListFile file(copy.listPath);
     // A list file that is gone has nothing to merge: the copy is the list.
     if (base && QFileInfo::exists(copy.listPath)) {
@@ -211,13 +241,13 @@ bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recove
     }
     list_.restore(copy.listPath, recovered, std::move(file));
     // The copy is this window's now: its save removes it, its next copy replaces it.
+    bool shownEachTime = false;
     runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] {
         if (!ownerLock_) {
             ownerLock_ = store_.claimOwner(owner_);
         }
         store_.adopt(copy, owner_);
     });
-    return true;
 }
 
 void RecoveryCopies::mergeLaterChanges(ListFile& file, const xml::Document& recovered,
@@ -225,14 +255,17 @@ void RecoveryCopies::mergeLaterChanges(ListFile& file, const xml::Document& reco
     MergeReport report;
     if (const std::optional<QString> failure =
             failureOf([&] { report = file.mergeIntoCopy(recovered, base); })) {
-        messages_.showWarning(
-            QStringLiteral("The unsaved changes of %1 cannot be merged with what its file got "
-                           "since: %2\nThey were restored whole; Save List replaces the file "
-                           "with them.")
-                .arg(file.path(), *failure));
+        showRestoredWhole(file.path(), *failure);
     } else if (report.broughtChanges()) {
         messages_.showWarning(report.message(file.path()));
     }
+}
+
+void RecoveryCopies::showRestoredWhole(const QString& listPath, const QString& reason) {
+    messages_.showWarning(QStringLiteral("The unsaved changes of %1 cannot be merged with what its file got "
+                                         "since: %2\nThey were restored whole; Save List replaces the file "
+                                         "with them.")
+                              .arg(listPath, reason));
 }
 
 void RecoveryCopies::discard(bool keepChanges) {

@@ -23,6 +23,7 @@
 #include "platform/Twips.h"
 #include "platform/mdFiles.h"
 #include "widgets/Keys.h"
+#include "widgets/Pictures.h"
 #include "widgets/WidgetLook.h"
 
 #include <QCloseEvent>
@@ -71,10 +72,10 @@ ToolbarButton* frmMain::addToolbarButton(const QString& name, const QString& cap
 
 void frmMain::createControls() {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/vexotodo.png")));
+    setWindowIcon(QIcon(loadPicture(QStringLiteral(":/icons/vexotodo.png"))));
 
     cmdAdd_ = addToolbarButton(QStringLiteral("cmdAdd"), QStringLiteral("Add Task"), 0, &frmMain::addTask);
-    cmdAdd_->setPicture(QPixmap(QStringLiteral(":/icons/add.png")));
+    cmdAdd_->setPicture(loadPicture(QStringLiteral(":/icons/add.png")));
     cmdNew_ = addToolbarButton(QStringLiteral("cmdNew"), QStringLiteral("New List"), 960, &frmMain::newList);
     cmdLoadXML_ =
         addToolbarButton(QStringLiteral("cmdLoadXML"), QStringLiteral("Open List"), 1920, &frmMain::openList);
@@ -91,7 +92,7 @@ void frmMain::createControls() {
         addToolbarButton(QStringLiteral("cmdAbout"), QStringLiteral("About"), 7680, &frmMain::showAbout);
     cmdExit_ =
         addToolbarButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), 8640, &frmMain::exitProgram);
-    cmdExit_->setPicture(QPixmap(QStringLiteral(":/icons/exit.png")));
+    cmdExit_->setPicture(loadPicture(QStringLiteral(":/icons/exit.png")));
     filterHighlight_ = std::make_unique<FilterHighlight>(*cmdFilter_);
 
     header_ = std::make_unique<ListHeader>(*this, list_);

@@ -415,6 +415,10 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& fo
         !listPath.isEmpty() && list.exists() && list.lastModified() >= status->modified;
     // Written later by anyone (another window, a sync tool, a backup, touch), the list may or may
     // not hold the changes: only a copy that holds exactly the list's bytes has nothing to offer.
+    // A copy names its base; only a base of that version counts.
+    if (!header.baseDigest.isEmpty() && baseDigestIn(folder, baseNameOf(name)) != header.baseDigest) {
+        header.baseDigest.clear();
+    }
     if (listWrittenSince && copy && holdsTheSameBytes(*copy, listPath)) {
         removeCopyFiles(folder, name);
         return std::nullopt;
@@ -501,21 +505,25 @@ UnreadableCopy::UnreadableCopy(const RecoveryCopy& copy, const QString& reason, 
     : xml::XmlError(unreadableText(copy, reason, keptAt)),
       whose_(copy.listPath.isEmpty() ? copy.path : copy.listPath), reason_(reason) {}
 
-QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock, const std::vector<RecoveryCopy>& others,
-                        bool mergesLaterChanges) {
-    const auto when = [&](const RecoveryCopy& c) { return clock.shortDateTime(c.written.toLocalTime()); };
-    if (others.empty()) {
-        return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") + when(copy) +
-               QStringLiteral(" were found.") + writtenSinceNote(copy, mergesLaterChanges) +
-               QStringLiteral(" Restore them?");
+QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock, bool mergesLaterChanges) {
+    return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") +
+           clock.shortDateTime(copy.written.toLocalTime()) + QStringLiteral(" were found.") +
+           writtenSinceNote(copy, mergesLaterChanges) + QStringLiteral(" Restore them?");
+}
+
+ChoiceRequest restoreChoice(const std::vector<RecoveryCopy>& copies, const Clock& clock) {
+    ChoiceRequest choice{QStringLiteral("Unsaved changes of %1 lists were found. Pick the list whose changes "
+                                        "to restore: Yes restores them, No deletes them. The others stay and "
+                                        "are offered again at the next start.")
+                             .arg(copies.size()),
+                         {},
+                         QStringLiteral("Restore")};
+    for (const RecoveryCopy& copy : copies) {
+        choice.items << copy.listPath + QStringLiteral(" from ") +
+                            clock.shortDateTime(copy.written.toLocalTime()) + QStringLiteral(".") +
+                            writtenSinceNote(copy, !copy.baseDigest.isEmpty());
     }
-    QString text = QStringLiteral("Unsaved changes of %1 lists were found:").arg(others.size() + 1);
-    text += QStringLiteral("\n") + copy.listPath + QStringLiteral(" from ") + when(copy);
-    for (const RecoveryCopy& other : others) {
-        text += QStringLiteral("\n") + other.listPath + QStringLiteral(" from ") + when(other);
-    }
-    return text + writtenSinceNote(copy, mergesLaterChanges) + QStringLiteral("\nRestore those of ") +
-           copy.listPath + QStringLiteral("? The others stay and are offered again at the next start.");
+    return choice;
 }
 
 } // namespace vexo

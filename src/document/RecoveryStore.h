@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileIdentity.h"
+#include "platform/MessageBoxService.h"
 #include "platform/XmlDocument.h"
 
 #include <QDateTime>
@@ -25,7 +26,8 @@ struct RecoveryCopy {
     // The list file was written at the copy's time or later (by anyone, or merely touched).
     bool listWrittenSince = false;
     // The digest of the copy's base (see CopyBase) as the copy names it; empty when it names
-    // none (a copy written before bases were kept, or without a base known).
+    // none (a copy written before bases were kept, or without a base known) or when no base of
+    // that version is kept beside it.
     QByteArray baseDigest;
 };
 
@@ -127,10 +129,12 @@ private:
 };
 
 // "Unsaved changes of LIST from DATE TIME were found. Restore them?", saying so when the list
-// file was written after the copy (and whether the copy is merged with what it got since or
-// replaces it); with copies of other lists waiting too, the question names each of them and
-// says that they stay.
-QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock,
-                        const std::vector<RecoveryCopy>& others = {}, bool mergesLaterChanges = false);
+// file was written after the copy, and whether the copy is then merged with what the file got
+// since or replaces it.
+QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock, bool mergesLaterChanges = false);
+// At start-up with copies of several lists: one question that names each list and the time of
+// its copy (and what the single question says of a list file written since), the newest first,
+// asking which to restore; the others stay.
+ChoiceRequest restoreChoice(const std::vector<RecoveryCopy>& copies, const Clock& clock);
 
 } // namespace vexo

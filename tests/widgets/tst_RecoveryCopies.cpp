@@ -93,7 +93,7 @@ protected:
     }
     QString question(const QString& listPath) const {
         const RecoveryCopy copy = *test.recovery.pendingCopyFor(listPath);
-        return restoreQuestion(copy, test.clock, {}, test.recovery.readBase(copy).has_value());
+        return restoreQuestion(copy, test.clock, test.recovery.readBase(copy).has_value());
     }
 
     TestContext test;
@@ -255,7 +255,10 @@ TEST_F(RecoveryCopyTest, NoAtStartUpDeletesTheCopyAndOpensNothing) {
 
 // Each crashed list is named; the newest is offered, the others stay for the next start, where
 // the question names those left.
-TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceNamingEachAndKeepsTheOthers) {
+// One question names each list and its copy's time, the newest first, and the user picks the
+// one to restore; the others stay and are offered at the next start, where No deletes the one
+// picked.
+TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceWhichToRestoreAndKeepsTheOthers) {
     const QString oldest = test.path("oldest.xml"), middle = test.path("middle.xml"),
                   newest = test.path("newest.xml");
     leaveCrashCopy(oldest, "o");
@@ -263,23 +266,34 @@ TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceNamingEachAndKeepsT
     leaveCrashCopy(newest, "n");
     makeOlder(test.recovery.copyPathFor(oldest), 120);
     makeOlder(test.recovery.copyPathFor(middle), 60);
+    // Touched after the crash; its copy keeps no base.
+    makeOlder(oldest, 0);
     const auto when = [&](const QString& list) {
         return test.clock.shortDateTime(QFileInfo(test.recovery.copyPathFor(list)).lastModified());
     };
-    // Asked before the window restores (and so renames) the newest copy.
-    const QString newestWhen = when(newest);
+    // Named before the window restores (and so renames) a copy.
+    const QString oldestItem = oldest + " from " + when(oldest) +
+                               ". The list file was written after them: restored, they replace its later "
+                               "changes once you save.";
+    const QStringList items{newest + " from " + when(newest) + ".", middle + " from " + when(middle) + ".",
+                            oldestItem};
     {
         frmMain window(context);
-        test.messages.expect(MessageAnswer::Yes);
+        test.messages.expectChoice({true, 1});
         window.offerRecoveryCopy();
-        EXPECT_EQ(test.messages.texts(),
-                  QStringList{"Unsaved changes of 3 lists were found:\n" + newest + " from " + newestWhen +
-                              "\n" + middle + " from " + when(middle) + "\n" + oldest + " from " +
-                              when(oldest) + "\nRestore those of " + newest +
-                              "? The others stay and are offered again at the next start."});
-        EXPECT_EQ(window.currentFilePath(), newest);
-        EXPECT_EQ(window.entry(1).getDescription(), "n");
-        EXPECT_TRUE(hasCopy(middle));
+        ASSERT_EQ(test.messages.choices().size(), 1u);
+        const ChoiceRequest& asked = test.messages.choices().front();
+        EXPECT_EQ(asked.title, "Restore");
+        EXPECT_EQ(asked.text,
+                  "Unsaved changes of 3 lists were found. Pick the list whose changes to restore: "
+                  "Yes restores them, No deletes them. The others stay and are offered again at "
+                  "the next start.");
+        EXPECT_EQ(asked.items, items);
+        EXPECT_TRUE(test.messages.shown().empty());
+        EXPECT_EQ(window.currentFilePath(), middle);
+        EXPECT_EQ(window.entry(1).getDescription(), "m");
+        EXPECT_TRUE(window.listIsChanged());
+        EXPECT_TRUE(hasCopy(newest));
         EXPECT_TRUE(hasCopy(oldest));
         test.messages.clear();
         test.messages.expect(MessageAnswer::Yes);
@@ -287,14 +301,15 @@ TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceNamingEachAndKeepsT
     }
     test.messages.clear();
     frmMain again(context);
-    test.messages.expect(MessageAnswer::No);
+    test.messages.expectChoice({false, 1});
     again.offerRecoveryCopy();
-    ASSERT_EQ(test.messages.texts().size(), 1);
-    EXPECT_TRUE(test.messages.texts().at(0).startsWith("Unsaved changes of 2 lists were found:\n" + middle))
-        << test.messages.texts().at(0).toStdString();
-    EXPECT_FALSE(hasCopy(middle));
-    EXPECT_EQ(question(oldest),
-              "Unsaved changes of " + oldest + " from " + when(oldest) + " were found. Restore them?");
+    ASSERT_EQ(test.messages.choices().size(), 1u);
+    EXPECT_EQ(test.messages.choices().front().items,
+              (QStringList{newest + " from " + when(newest) + ".", oldestItem}));
+    EXPECT_FALSE(again.listDOM());
+    EXPECT_FALSE(hasCopy(oldest));
+    EXPECT_EQ(question(newest),
+              "Unsaved changes of " + newest + " from " + when(newest) + " were found. Restore them?");
 }
 
 TEST_F(RecoveryCopyTest, ACopyOfADeletedListIsOfferedAndSaveAsksForAFile) {
