@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <thread>
 
 namespace vexo {
@@ -138,14 +137,17 @@ bool RecoveryCopies::offerAny() {
         runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.removeCopy(chosen); });
         return false;
     }
-    std::vector<UnreadableCopy> unreadableNow;
-    const std::optional<xml::Document> recovered =
-        answer.item == 0 ? newest : readCopy(chosen, unreadableNow);
-    reportUnreadable(unreadableNow);
-    if (!recovered) {
+    if (answer.item != 0) {
+        // Read again, once the newest one's document is gone.
+        newest.reset();
+        std::vector<UnreadableCopy> unreadableNow;
+        newest = readCopy(chosen, unreadableNow);
+        reportUnreadable(unreadableNow);
+    }
+    if (!newest) {
         return false;
     }
-    restore(chosen, *recovered);
+    restore(chosen, *newest);
     return true;
 }
 
