@@ -13,7 +13,7 @@ namespace vexo {
 
 namespace {
 
-constexpr auto digestAlgorithm = QCryptographicHash::Blake2b_256;
+constexpr auto digestAlgorithm = versionDigestAlgorithm;
 // Links that lead on to links beyond this are a loop.
 constexpr int maxLinksFollowed = 40;
 
@@ -122,6 +122,29 @@ std::optional<MergeReport> ListFile::mergeFromDisk(const xml::Document& list) {
     base_ = std::move(merged.theirs);
     version_ = theirs.version;
     return std::move(merged.report);
+}
+
+MergeReport ListFile::mergeIntoCopy(const xml::Document& copy, const QByteArray& baseDigest,
+                                    const std::function<xml::Document()>& readBase) {
+    Read theirs;
+    try {
+        theirs = readTarget();
+    } catch (const Error&) {
+        takeUnreadableAsMerged();
+        throw;
+    }
+    MergeReport report;
+    if (theirs.version.digest == baseDigest) {
+        // Still the version the changes were made on (the common case): nothing to merge.
+        base_ = fingerprintsOfBase(theirs.document, copy);
+    } else {
+        base_ = fingerprintsOfBase(readBase(), copy);
+        MergeOutcome merged = mergeLists(copy, base_, theirs.document);
+        base_ = std::move(merged.theirs);
+        report = std::move(merged.report);
+    }
+    version_ = theirs.version;
+    return report;
 }
 
 void ListFile::takeUnreadableAsMerged() {
