@@ -228,8 +228,11 @@ bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recove
 
 void RecoveryCopies::restore(const RecoveryCopy& copy, const xml::Document& recovered) {
     ListFile file(copy.listPath);
-    // A list file that is gone has nothing to merge: the copy is the list.
-    if (!copy.baseDigest.isEmpty() && QFileInfo::exists(copy.listPath)) {
+    // A list file that is gone has nothing to merge: the copy is the list. Without its base the
+    // copy replaces the file, as the question said.
+    if (QFileInfo::exists(copy.listPath) && copy.baseDigest.isEmpty()) {
+        file.takeAsMerged();
+    } else if (QFileInfo::exists(copy.listPath)) {
         mergeLaterChanges(file, copy, recovered);
     }
     list_.restore(copy.listPath, recovered, std::move(file));

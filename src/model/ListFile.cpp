@@ -111,7 +111,7 @@ std::optional<MergeReport> ListFile::mergeFromDisk(const xml::Document& list) {
     try {
         theirs = readTarget();
     } catch (const Error&) {
-        takeUnreadableAsMerged();
+        takeAsMerged();
         throw;
     }
     if (version_ && !version_->digest.isEmpty() && theirs.version.digest == version_->digest) {
@@ -126,28 +126,29 @@ std::optional<MergeReport> ListFile::mergeFromDisk(const xml::Document& list) {
 
 MergeReport ListFile::mergeIntoCopy(const xml::Document& copy, const QByteArray& baseDigest,
                                     const std::function<xml::Document()>& readBase) {
-    Read theirs;
     try {
-        theirs = readTarget();
+        Read theirs = readTarget();
+        MergeReport report;
+        if (theirs.version.digest == baseDigest) {
+            // Still the version the changes were made on (the common case): nothing to merge.
+            base_ = fingerprintsOfBase(theirs.document, copy);
+        } else {
+            base_ = fingerprintsOfBase(readBase(), copy);
+            MergeOutcome merged = mergeLists(copy, base_, theirs.document);
+            base_ = std::move(merged.theirs);
+            report = std::move(merged.report);
+        }
+        version_ = theirs.version;
+        return report;
     } catch (const Error&) {
-        takeUnreadableAsMerged();
+        // Restored whole: the copy replaces that version.
+        base_ = {};
+        takeAsMerged();
         throw;
     }
-    MergeReport report;
-    if (theirs.version.digest == baseDigest) {
-        // Still the version the changes were made on (the common case): nothing to merge.
-        base_ = fingerprintsOfBase(theirs.document, copy);
-    } else {
-        base_ = fingerprintsOfBase(readBase(), copy);
-        MergeOutcome merged = mergeLists(copy, base_, theirs.document);
-        base_ = std::move(merged.theirs);
-        report = std::move(merged.report);
-    }
-    version_ = theirs.version;
-    return report;
 }
 
-void ListFile::takeUnreadableAsMerged() {
+void ListFile::takeAsMerged() {
     if (const std::optional<FileIdentity> now = fileIdentityOf(target_)) {
         version_ = DiskVersion{*now, {}};
     }

@@ -82,13 +82,14 @@ public:
     // now is merged into copy (see mergeLists) and is the version and base from then on, so that
     // neither the copy's changes nor what the file got since is lost. readBase gives the base;
     // it is called only when the file is no longer that version. Throws as mergeFromDisk, and
-    // what readBase throws.
+    // what readBase throws; the file's version then counts as merged (see takeAsMerged).
     MergeReport mergeIntoCopy(const xml::Document& copy, const QByteArray& baseDigest,
                               const std::function<xml::Document()>& readBase);
 
-    // The version on disk now counts as merged: it cannot be read, and the caller has told the
-    // user so; the next save replaces it.
-    void takeUnreadableAsMerged();
+    // The version on disk now counts as merged without being merged: it cannot be read, or the
+    // list replaces it whole (a recovery copy without its base), and the caller has told the
+    // user so; the next save replaces it, and no look at the disk merges it in meanwhile.
+    void takeAsMerged();
 
     // Writes list to the target as the atomic writer does. Just before the rename it checks
     // that the target is still the version the list last read, wrote or merged; if another

@@ -147,7 +147,7 @@ DiskCheck TaskList::checkDisk() {
         }
         return {DiskCheck::Outcome::Merged, std::move(report), {}};
     } catch (const Error& error) {
-        file_->takeUnreadableAsMerged();
+        file_->takeAsMerged();
         markChanged();
         return {DiskCheck::Outcome::Unreadable, std::nullopt, error.description()};
     }

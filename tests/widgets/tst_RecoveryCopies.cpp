@@ -504,6 +504,8 @@ TEST_F(RecoveryCopyTest, ACrashThenTheListWrittenElsewhereRestoresTheTypingAndTh
         }
         EXPECT_EQ(texts, c.shown);
         EXPECT_TRUE(restarted.listIsChanged());
+        // The file as it is now is the restored list's version: a look at the disk finds nothing.
+        EXPECT_EQ(restarted.list().checkDisk().outcome, DiskCheck::Outcome::Unchanged);
         // Saved, the list holds what the board shows, and the copy and its base are gone.
         click(restarted, "cmdSaveXML");
         EXPECT_TRUE(readFile(path).contains("one typed before the crash"));
@@ -539,6 +541,9 @@ TEST_F(RecoveryCopyTest, ACopyOlderThanItsListIsStillOfferedAndSaysSo) {
         ASSERT_EQ(window.entryCount(), 1);
         EXPECT_EQ(window.entry(1).getDescription(), "typed before the crash");
         EXPECT_TRUE(window.listIsChanged());
+        // The file as it is now counts as replaced, as the question said: a look at the disk
+        // (any change in its folder) merges nothing into the restored list.
+        EXPECT_EQ(window.list().checkDisk().outcome, DiskCheck::Outcome::Unchanged);
         test.messages.clear();
         removeCopies(path);
     }
