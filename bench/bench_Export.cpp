@@ -8,7 +8,6 @@
 #include "model/CategoryTable.h"
 #include "model/TaskClasses.h"
 #include "platform/Clock.h"
-#include "platform/MessageBoxService.h"
 #include "platform/XmlDocument.h"
 #include "support/ListGenerator.h"
 
@@ -24,15 +23,6 @@ using namespace vexo;
 
 constexpr int taskCount = 10000;
 constexpr int categoryCount = 50;
-
-class FailingMessages : public MessageBoxService {
-public:
-    MessageAnswer show(const MessageBoxRequest& request) override {
-        failures += request.text + u'\n';
-        return MessageAnswer::Ok;
-    }
-    QString failures;
-};
 
 class FixedDateClock : public Clock {
 public:
@@ -57,7 +47,6 @@ struct Fixture {
     CategoryTable categories;
     TaskClasses classes;
     FixedDateClock clock;
-    FailingMessages messages;
 };
 
 Fixture& fixture() {
@@ -65,16 +54,18 @@ Fixture& fixture() {
     return instance;
 }
 
-using Writer = std::function<void(Fixture&, const QString&)>;
+using Writer = std::function<ExportResult(Fixture&, const QString&)>;
 
 void runWriter(benchmark::State& state, const Writer& writer, const char* name) {
     Fixture& f = fixture();
     const QString target = f.path(name);
+    ExportResult result;
     for (auto _ : state) {
-        writer(f, target);
+        result = writer(f, target);
     }
-    if (!f.messages.failures.isEmpty()) {
-        state.SkipWithError(f.messages.failures.toStdString().c_str());
+    const QStringList failures = result.notices + (result.ok ? QStringList() : QStringList{result.errorText});
+    if (!failures.isEmpty()) {
+        state.SkipWithError(failures.join(u'\n').toStdString().c_str());
     }
     state.counters["bytes"] = static_cast<double>(QFile(target).size());
 }
@@ -103,14 +94,12 @@ void runAnchor(benchmark::State& state, const Writer& writer, const char* name) 
 }
 
 const Writer text = [](Fixture& f, const QString& path) {
-    exportText(f.document, f.categories, path, f.messages);
+    return exportText(f.document, f.categories, path);
 };
 const Writer html = [](Fixture& f, const QString& path) {
-    exportHTML(f.document, f.categories, f.classes, path, f.clock, f.messages);
+    return exportHTML(f.document, f.categories, f.classes, path, f.clock);
 };
-const Writer ics = [](Fixture& f, const QString& path) {
-    exportICS(f.document, f.categories, path, f.messages);
-};
+const Writer ics = [](Fixture& f, const QString& path) { return exportICS(f.document, f.categories, path); };
 
 void BM_TextExport(benchmark::State& state) {
     runWriter(state, text, "list.txt");

@@ -116,10 +116,10 @@ void runListFilePipeline(const QByteArray& bytes, const QString& folder) {
     const QDir out(folder);
     for (const ExportFormat& format : exportFormats()) {
         format.write(listDOM, out.filePath(QStringLiteral("list.") + format.extension.toString()),
-                     {categories, classes, clock, messages});
+                     {categories, classes, clock});
     }
     findExportFormat(QStringLiteral("ical"))
-        ->write(listDOM, out.filePath(QStringLiteral("list.ical")), {categories, classes, clock, messages});
+        ->write(listDOM, out.filePath(QStringLiteral("list.ical")), {categories, classes, clock});
     if (loaded) {
         checkRoundTrip(listDOM, out.filePath(QStringLiteral("list.xml")));
     }

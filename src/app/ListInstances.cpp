@@ -3,7 +3,7 @@
 #include "model/ListFile.h"
 
 #include <QCryptographicHash>
-#include <QLocalSocket>
+#include <QDir>
 #include <QWidget>
 #include <unistd.h>
 
@@ -17,56 +17,34 @@ constexpr int connectMilliseconds = 1000;
 } // namespace
 
 ListInstances::ListInstances(QWidget& window) : window_(window) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromServer();
-            raiseWindow();
-        }
-    });
+    connect(&server_, &KnockServer::knocked, this, &ListInstances::raiseWindow);
 }
 
-QString ListInstances::serverName(const QString& listPath) {
+QString ListInstances::socketPath(const QString& listPath) {
     const QByteArray key = QByteArray::number(::getuid()) + '\n' + resolvedTarget(listPath).toUtf8();
-    return QStringLiteral("vexotodo-") +
+    return QDir::tempPath() + QStringLiteral("/vexotodo-") +
            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
 }
 
 void ListInstances::showing(const QString& listPath) {
-    const QString name = listPath.isEmpty() ? QString() : serverName(listPath);
-    if (name == shown_) {
+    const QString path = listPath.isEmpty() ? QString() : socketPath(listPath);
+    if (path == shown_) {
         return;
     }
     server_.close();
-    shown_ = name;
-    if (name.isEmpty()) {
-        return;
-    }
-    // A socket left by an instance that crashed is taken over; one a live window serves is not.
-    if (!server_.listen(name) && !answers(name)) {
-        QLocalServer::removeServer(name);
-        server_.listen(name);
+    shown_ = path;
+    if (!path.isEmpty()) {
+        server_.listen(path);
     }
 }
 
 bool ListInstances::handOver(const QString& listPath) const {
-    const QString name = serverName(listPath);
-    return name != shown_ && answers(name);
+    const QString path = socketPath(listPath);
+    return path != shown_ && knockAt(path, connectMilliseconds);
 }
 
 bool ListInstances::handOverToRunning(const QString& listPath) {
-    return answers(serverName(listPath));
-}
-
-bool ListInstances::answers(const QString& name) {
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(connectMilliseconds)) {
-        return false;
-    }
-    socket.disconnectFromServer();
-    return true;
+    return knockAt(socketPath(listPath), connectMilliseconds);
 }
 
 void ListInstances::raiseWindow() {

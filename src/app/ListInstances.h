@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLocalServer>
+#include "platform/KnockSocket.h"
+
 #include <QObject>
 #include <QString>
 
@@ -9,8 +10,8 @@ class QWidget;
 namespace vexo {
 
 // One window per list across running instances: the window that shows a list answers on a
-// local socket named after the list's canonical path, and an instance asked to open that list
-// hands it over, which brings the window to the front, instead of opening it twice.
+// local socket named after the user and the list's canonical path, and an instance asked to open
+// that list hands it over, which brings the window to the front, instead of opening it twice.
 class ListInstances : public QObject {
     Q_OBJECT
 public:
@@ -25,15 +26,15 @@ public:
     // The same, for an instance that has no window yet.
     static bool handOverToRunning(const QString& listPath);
 
-    // The socket's name for a list: the user's and the list's canonical path in it.
-    static QString serverName(const QString& listPath);
+    // The socket file for a list, in the temporary folder: named after the user and the list's
+    // canonical path.
+    static QString socketPath(const QString& listPath);
 
 private:
-    static bool answers(const QString& name);
     void raiseWindow();
 
     QWidget& window_;
-    QLocalServer server_;
+    KnockServer server_;
     QString shown_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/PrivateFolder.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -59,6 +60,7 @@ void RecoveryCopies::write() {
     if (!list_.isChanged() || !listDOM || listPath.isEmpty()) {
         return;
     }
+    const std::optional<CopyBase> base = baseOfChanges();
     // The folders are checked here, so that a refused one is told apart from a failed write. Only
     // the copy's own end says whether writing works again.
     bool shown = writeFailureShown_;
@@ -68,7 +70,7 @@ void RecoveryCopies::write() {
             ownerLock_ = store_.claimOwner(owner_);
         }
         if (const std::optional<QString> failure =
-                job_.start([&] { store_.write(listPath, *listDOM, owner_); })) {
+                job_.start([&] { store_.write(listPath, *listDOM, owner_, base); })) {
             throw FileError(
                 QStringLiteral("The recovery copy of %1 cannot be written: %2").arg(listPath, *failure));
         }
@@ -76,6 +78,14 @@ void RecoveryCopies::write() {
     if (!started) {
         writeFailureShown_ = shown;
     }
+}
+
+std::optional<CopyBase> RecoveryCopies::baseOfChanges() const {
+    const std::optional<ListFile>& file = list_.file();
+    if (!file || !file->version() || file->version()->digest.isEmpty()) {
+        return std::nullopt;
+    }
+    return CopyBase{file->target(), file->version()->identity, file->version()->digest};
 }
 
 void RecoveryCopies::copyWritten(const std::optional<QString>& failure) {
@@ -104,21 +114,47 @@ bool RecoveryCopies::offerAny() {
                                          [&] { copies = store_.pendingCopies(); })) {
         return false;
     }
-    // One question, about the newest copy that can be read, naming the lists of the others,
-    // which stay for the next start; the copies that cannot be read on the way are reported
-    // together.
+    // Every copy is read before the question, so that one that cannot be read is reported and
+    // not offered; the newest one's document is kept, as the one picked most often.
     std::vector<UnreadableCopy> unreadable;
-    for (auto copy = copies.begin(); copy != copies.end(); ++copy) {
-        if (const std::optional<xml::Document> recovered = readCopy(*copy, unreadable)) {
-            reportUnreadable(unreadable);
-            std::vector<RecoveryCopy> others;
-            std::copy_if(std::next(copy), copies.end(), std::back_inserter(others),
-                         [](const RecoveryCopy& other) { return !other.listPath.isEmpty(); });
-            return offer(*copy, *recovered, others);
+    std::vector<RecoveryCopy> readable;
+    std::optional<xml::Document> newest;
+    for (const RecoveryCopy& copy : copies) {
+        std::optional<xml::Document> recovered = readCopy(copy, unreadable);
+        if (!recovered) {
+            continue;
         }
+        if (!newest) {
+            newest = std::move(recovered);
+        }
+        readable.push_back(copy);
     }
     reportUnreadable(unreadable);
-    return false;
+    if (readable.size() <= 1) {
+        return newest && offer(readable.front(), *newest);
+    }
+    const ChoiceAnswer answer = messages_.askChoice(restoreChoice(readable, clock_));
+    const RecoveryCopy& chosen = readable.at(static_cast<std::size_t>(answer.item));
+    if (!answer.yes) {
+        bool shownEachTime = false;
+        runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.removeCopy(chosen); });
+        return false;
+    }
+    std::vector<UnreadableCopy> unreadableNow;
+    const std::optional<xml::Document> recovered =
+        answer.item == 0 ? newest : readCopy(chosen, unreadableNow);
+    reportUnreadable(unreadableNow);
+    if (!recovered) {
+        return false;
+    }
+    const std::optional<xml::Document> base = store_.readBase(chosen);
+    // The question said that the copy is merged.
+    if (!base && chosen.listWrittenSince && !chosen.baseDigest.isEmpty()) {
+        showRestoredWhole(chosen.listPath,
+                          QStringLiteral("the copy of the list file they were made on cannot be read."));
+    }
+    restore(chosen, *recovered, base);
+    return true;
 }
 
 bool RecoveryCopies::offerFor(const QString& listPath) {
@@ -186,22 +222,52 @@ void RecoveryCopies::reportUnreadable(const std::vector<UnreadableCopy>& unreada
     messages_.showError(text);
 }
 
-bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recovered,
-                           const std::vector<RecoveryCopy>& others) {
-    bool shownEachTime = false;
-    if (!messages_.askYesNo(restoreQuestion(copy, clock_, others), QStringLiteral("Restore"))) {
+bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recovered) {
+    // Read before asking: the question says whether the copy is merged or replaces the file.
+    const std::optional<xml::Document> base = store_.readBase(copy);
+    if (!messages_.askYesNo(restoreQuestion(copy, clock_, base.has_value()), QStringLiteral("Restore"))) {
+        bool shownEachTime = false;
         runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.removeCopy(copy); });
         return false;
     }
-    list_.restore(copy.listPath, recovered);
+    restore(copy, recovered, base);
+    return true;
+}
+
+void RecoveryCopies::restore(const RecoveryCopy& copy, const xml::Document& recovered,
+                             const std::optional<xml::Document>& base) {
+    ListFile file(copy.listPath);
+    // A list file that is gone has nothing to merge: the copy is the list.
+    if (base && QFileInfo::exists(copy.listPath)) {
+        mergeLaterChanges(file, recovered, *base);
+    }
+    list_.restore(copy.listPath, recovered, std::move(file));
     // The copy is this window's now: its save removes it, its next copy replaces it.
+    bool shownEachTime = false;
     runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] {
         if (!ownerLock_) {
             ownerLock_ = store_.claimOwner(owner_);
         }
         store_.adopt(copy, owner_);
     });
-    return true;
+}
+
+void RecoveryCopies::mergeLaterChanges(ListFile& file, const xml::Document& recovered,
+                                       const xml::Document& base) {
+    MergeReport report;
+    if (const std::optional<QString> failure =
+            failureOf([&] { report = file.mergeIntoCopy(recovered, base); })) {
+        showRestoredWhole(file.path(), *failure);
+    } else if (report.broughtChanges()) {
+        messages_.showWarning(report.message(file.path()));
+    }
+}
+
+void RecoveryCopies::showRestoredWhole(const QString& listPath, const QString& reason) {
+    messages_.showWarning(QStringLiteral("The unsaved changes of %1 cannot be merged with what its file got "
+                                         "since: %2\nThey were restored whole; Save List replaces the file "
+                                         "with them.")
+                              .arg(listPath, reason));
 }
 
 void RecoveryCopies::discard(bool keepChanges) {

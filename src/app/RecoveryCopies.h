@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/RecoveryStore.h"
+#include "model/ListFile.h"
 #include "platform/SnapshotJob.h"
 
 #include <QFile>
@@ -34,9 +35,9 @@ public:
     void write();
     // Waits until the copy being written, and the one that follows it, are written.
     void finishWriting();
-    // At start-up with no list open: offers the newest copy that a crash left behind, in a
-    // question that names every list with a copy waiting. True when a copy was restored into
-    // the list.
+    // At start-up with no list open: offers the copies that crashes left behind, in one question
+    // that names each list and lets the user pick the one to restore (the others stay). True
+    // when a copy was restored into the list.
     bool offerAny();
     // Offers the list's own copy if it has one; true when the copy was restored into the list.
     bool offerFor(const QString& listPath);
@@ -52,9 +53,19 @@ private:
     std::optional<xml::Document> readCopy(const RecoveryCopy& copy, std::vector<UnreadableCopy>& unreadable);
     // One box for all the copies that could not be read.
     void reportUnreadable(const std::vector<UnreadableCopy>& unreadable);
-    // Asks whether to restore the copy, naming the other copies waiting; true when it was restored.
-    bool offer(const RecoveryCopy& copy, const xml::Document& recovered,
-               const std::vector<RecoveryCopy>& others = {});
+    // Asks whether to restore the copy; true when it was restored.
+    bool offer(const RecoveryCopy& copy, const xml::Document& recovered);
+    // The copy becomes the list (merged with what the file got since, when its base is known)
+    // and this window's.
+    void restore(const RecoveryCopy& copy, const xml::Document& recovered,
+                 const std::optional<xml::Document>& base);
+    // The copy's changes were made on base: what the list file got since is merged into them,
+    // and the user told what came from there (or why nothing could be merged).
+    void mergeLaterChanges(ListFile& file, const xml::Document& recovered, const xml::Document& base);
+    void showRestoredWhole(const QString& listPath, const QString& reason);
+    // The version of the list file that the list's unsaved changes were made on, when the list
+    // knows it.
+    std::optional<CopyBase> baseOfChanges() const;
     // The copy is written later, never on the keystroke's own path, and at most every 2 s.
     void listChanged();
     void copyWritten(const std::optional<QString>& failure);

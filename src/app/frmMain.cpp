@@ -9,13 +9,11 @@
 #include "app/WindowSizeRules.h"
 #include "board/vTodoEntry.h"
 #include "categories/frmCatagory.h"
-#include "document/TaskIdentity.h"
 #include "document/TaskListDocument.h"
 #include "export/frmExport.h"
 #include "filter_sort/frmFilter.h"
 #include "filter_sort/frmSort.h"
 #include "model/CategoryTable.h"
-#include "model/Housekeeping.h"
 #include "model/TaskClasses.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -25,17 +23,15 @@
 #include "platform/Twips.h"
 #include "platform/mdFiles.h"
 #include "widgets/Keys.h"
+#include "widgets/Pictures.h"
 #include "widgets/WidgetLook.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QTextEdit>
 #include <QTimer>
+#include <cstdint>
 
 namespace vexo {
 
@@ -43,8 +39,6 @@ namespace {
 
 const QString readErrorPrefix = QStringLiteral("XML-Read-Error: ");
 const QString writeErrorPrefix = QStringLiteral("XML-Write-Error: ");
-// A look at the list's file that waited for a load or a dialog comes this much later.
-constexpr int diskRetryMilliseconds = 200;
 
 constexpr int buttonWidth = 975, buttonHeight = 795;
 constexpr std::int32_t aboutBackground = 0x00FFB4AA;
@@ -78,10 +72,10 @@ ToolbarButton* frmMain::addToolbarButton(const QString& name, const QString& cap
 
 void frmMain::createControls() {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/vexotodo.png")));
+    setWindowIcon(QIcon(loadPicture(QStringLiteral(":/icons/vexotodo.png"))));
 
     cmdAdd_ = addToolbarButton(QStringLiteral("cmdAdd"), QStringLiteral("Add Task"), 0, &frmMain::addTask);
-    cmdAdd_->setPicture(QPixmap(QStringLiteral(":/icons/add.png")));
+    cmdAdd_->setPicture(loadPicture(QStringLiteral(":/icons/add.png")));
     cmdNew_ = addToolbarButton(QStringLiteral("cmdNew"), QStringLiteral("New List"), 960, &frmMain::newList);
     cmdLoadXML_ =
         addToolbarButton(QStringLiteral("cmdLoadXML"), QStringLiteral("Open List"), 1920, &frmMain::openList);
@@ -98,14 +92,13 @@ void frmMain::createControls() {
         addToolbarButton(QStringLiteral("cmdAbout"), QStringLiteral("About"), 7680, &frmMain::showAbout);
     cmdExit_ =
         addToolbarButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), 8640, &frmMain::exitProgram);
-    cmdExit_->setPicture(QPixmap(QStringLiteral(":/icons/exit.png")));
+    cmdExit_->setPicture(loadPicture(QStringLiteral(":/icons/exit.png")));
     filterHighlight_ = std::make_unique<FilterHighlight>(*cmdFilter_);
 
     header_ = std::make_unique<ListHeader>(*this, list_);
 
-    BoardHost& host = *this;
-    board_ =
-        std::make_unique<TaskBoard>(*this, host, list_, context_.clock, context_.messages, context_.classes);
+    board_ = std::make_unique<TaskBoard>(*this, list_, context_.clock, context_.messages, context_.classes);
+    otherWriters_ = std::make_unique<OtherWriters>(list_, *board_, context_.messages);
 
     mainTimer_ = new QTimer(this);
     mainTimer_->setObjectName(QStringLiteral("mainTimer"));
@@ -122,10 +115,16 @@ void frmMain::connectControls() {
             filterDialog_->setDOMObject(list_.document());
         }
     });
-    connect(&list_, &TaskList::fileTouched, this, &frmMain::checkListFile);
+    connect(otherWriters_.get(), &OtherWriters::reloadFailed, this, &frmMain::detachUnreadableList);
+    connect(board_.get(), &TaskBoard::titleMet, this,
+            [this](const xml::Node& titleElement) { header_->showTitle(titleElement); });
+    connect(board_.get(), &TaskBoard::hiddenTasksMet, this,
+            [this](bool hidden) { filterHighlight_->setHiddenTasksMet(hidden); });
+    connect(board_.get(), &TaskBoard::noTasksMet, this, [this] { filterHighlight_->showNoTasks(); });
+    connect(board_.get(), &TaskBoard::saveKeyPressed, this, &frmMain::saveByKey);
     connect(&list_, &TaskList::replaced, this, [this] { instances_.showing(list_.path()); });
     connect(&list_, &TaskList::saved, this, [this] { instances_.showing(list_.path()); });
-    // The keys desktop programs share; Ctrl+S is the board's own key handling (Form_KeyDown).
+    // The keys desktop programs share; Ctrl+S is the window's and the board's own key handling.
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), cmdNew_);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), cmdLoadXML_);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), cmdExit_);
@@ -137,7 +136,6 @@ void frmMain::addShortcut(const QKeySequence& keys, QPushButton* button) {
 
 void frmMain::load() {
     header_->showNoList();
-    deletedTaskPending_ = false;
     activateControls(false);
     mdCompDateUpdate::updateCompilationDate(context_.program, context_.clock);
     // The filter dialog is created on its first opening and then gets the document shown.
@@ -195,26 +193,20 @@ void frmMain::addTask() {
     }
 }
 
-bool frmMain::Form_KeyDown(int keyCode, int shift) {
-    if (shift != keys::saveShift || keyCode != keys::saveKey) {
-        return false;
-    }
+void frmMain::saveByKey() {
     // Saving may rebuild the board, so it runs after the key's own handling has finished,
     // never inside a subject box that the rebuild discards. Without a list it does nothing.
     if (cmdSaveXML_->isEnabled()) {
         QMetaObject::invokeMethod(this, &frmMain::saveList, Qt::QueuedConnection);
     }
-    return true;
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event) {
-    if (!Form_KeyDown(event->key(), keys::shiftState(event->modifiers()))) {
+    if (keys::isSave(event->key(), keys::shiftState(event->modifiers()))) {
+        saveByKey();
+    } else {
         QWidget::keyPressEvent(event);
     }
-}
-
-void frmMain::focusWindow() {
-    setFocus();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,12 +230,17 @@ bool frmMain::showList(const QString& path) {
     const bool built = buildBoardFromDOM();
     if (built) {
         header_->showPath(path);
+        activateControls(true);
     } else {
-        header_->showPath(QStringLiteral("Can't read file ") + path);
-        list_.detachFromFile();
+        detachUnreadableList(path);
     }
-    activateControls(built);
     return built;
+}
+
+void frmMain::detachUnreadableList(const QString& path) {
+    header_->showPath(QStringLiteral("Can't read file ") + path);
+    list_.detachFromFile();
+    activateControls(false);
 }
 
 bool frmMain::buildBoardFromDOM() {
@@ -254,18 +251,6 @@ bool frmMain::buildBoardFromDOM() {
 bool frmMain::rebuildBoard() {
     const TaskList::Hold hold(list_);
     return board_->rebuild(list_.document());
-}
-
-void frmMain::showTitle(const xml::Node& titleElement) {
-    header_->showTitle(titleElement);
-}
-
-void frmMain::setHiddenTasksMet(bool hidden) {
-    filterHighlight_->setHiddenTasksMet(hidden);
-}
-
-void frmMain::showNoTasks() {
-    filterHighlight_->showNoTasks();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,7 +325,7 @@ void frmMain::saveList() {
     // A failed write keeps the list marked as changed, and its recovery copy. A file deleted
     // or moved away is written again while its folder is there; a list whose path now leads to
     // another file asks where to save it.
-    if (writesItsOwnFile() && !saveListFile(list_.path()).redirected) {
+    if (list_.writesItsOwnFile() && !saveListFile(list_.path()).redirected) {
         return;
     }
     const FocusReturn focus(*this, *board_);
@@ -357,117 +342,13 @@ void frmMain::saveList() {
     listFiles_.rememberFolder(*chosen);
 }
 
-bool frmMain::writesItsOwnFile() const {
-    if (mdFiles::fileExists(list_.path())) {
-        return true;
-    }
-    return list_.file() && list_.file()->version() &&
-           QFileInfo(list_.file()->target()).absoluteDir().exists();
-}
-
 FileResult frmMain::saveListFile(const QString& path) {
     const FileResult saved = list_.save(path);
-    if (saved.merged) {
-        showMerged(*saved.merged);
-        if (saved.ok) {
-            // The board build writes what it shows back into each task: the list is as saved.
-            list_.markUnchanged();
-        }
-    }
-    if (saved.redirected) {
-        context_.messages.showWarning(
-            QStringLiteral("The list file %1 now leads to another file. The list was read from %2 and is not "
-                           "saved; choose where to save it.")
-                .arg(path, list_.file() ? list_.file()->target() : path));
-    } else if (!saved.ok) {
+    otherWriters_->showSaved(saved, path);
+    if (!saved.redirected && !saved.ok) {
         context_.messages.showError(writeErrorPrefix + saved.errorText);
     }
     return saved;
-}
-
-void frmMain::showMerged(const MergeReport& report) {
-    rebuildKeepingView();
-    if (report.broughtChanges()) {
-        context_.messages.showWarning(report.message(list_.path()));
-    }
-}
-
-bool frmMain::rebuildKeepingView() {
-    const int position = board_->scrollBar()->value();
-    QString focusedTask;
-    int caret = 0;
-    for (int k = 1; k <= entryCount(); ++k) {
-        vTodoEntry& objEntry = entry(k);
-        if (objEntry.hasRow() && objEntry.subjectBox()->hasFocus()) {
-            focusedTask = objEntry.taskElement().attribute(TaskIdentity::attribute).value_or(QString());
-            caret = static_cast<QTextEdit*>(objEntry.subjectBox())->textCursor().position();
-        }
-    }
-    const bool built = buildBoardFromDOM();
-    board_->restoreScrollValue(position);
-    for (int k = 1; k <= entryCount() && !focusedTask.isEmpty(); ++k) {
-        vTodoEntry& objEntry = entry(k);
-        if (objEntry.taskElement().attribute(TaskIdentity::attribute) == focusedTask) {
-            objEntry.setFocusA();
-            auto* subject = static_cast<QTextEdit*>(objEntry.subjectBox());
-            QTextCursor cursor = subject->textCursor();
-            cursor.setPosition(std::min(caret, static_cast<int>(subject->toPlainText().size())));
-            subject->setTextCursor(cursor);
-            break;
-        }
-    }
-    return built;
-}
-
-void frmMain::checkListFile() {
-    // Not inside a load, a build or a dialog that works on the list: a later look.
-    if (list_.isHeld() || board_->isBusy() || QApplication::activeModalWidget() != nullptr) {
-        QTimer::singleShot(diskRetryMilliseconds, this, &frmMain::checkListFile);
-        return;
-    }
-    const DiskCheck check = list_.checkDisk();
-    const QString path = list_.path();
-    switch (check.outcome) {
-    case DiskCheck::Outcome::Unchanged:
-        return;
-    case DiskCheck::Outcome::Reloaded:
-        if (rebuildKeepingView()) {
-            list_.markUnchanged();
-        } else {
-            // As after a load whose build failed: nothing of it can be saved over a file.
-            header_->showPath(QStringLiteral("Can't read file ") + path);
-            list_.detachFromFile();
-            activateControls(false);
-        }
-        return;
-    case DiskCheck::Outcome::Merged:
-        showMerged(*check.report);
-        if (!check.report->unsavedChangesKept) {
-            list_.markUnchanged();
-        }
-        return;
-    case DiskCheck::Outcome::Gone:
-        context_.messages.showWarning(
-            QStringLiteral("The list file %1 was deleted or moved away by another "
-                           "program. The list stays open, marked as changed; Save List "
-                           "asks where to save it.")
-                .arg(path));
-        return;
-    case DiskCheck::Outcome::Redirected:
-        context_.messages.showWarning(
-            QStringLiteral(
-                "The list file %1 now leads to another file. The list stays as it was read from %2; "
-                "Save List asks where to save it.")
-                .arg(path, list_.file()->target()));
-        return;
-    case DiskCheck::Outcome::Unreadable:
-        context_.messages.showWarning(
-            QStringLiteral("The list file %1 was changed by another program and is no "
-                           "readable list now: %2\nThe open list stays as it is; Save "
-                           "List replaces the file with it.")
-                .arg(path, check.reason));
-        return;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -590,31 +471,10 @@ bool frmMain::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void frmMain::noteDeletedTaskAvailable() {
-    deletedTaskPending_ = true;
-}
-
 void frmMain::onMainTimerTick() {
     filterHighlight_->tick();
     setBold(*cmdSaveXML_, list_.isChanged());
-    // A removal never runs inside a load or another rebuild; it waits for a later tick.
-    if (deletedTaskPending_ && !list_.isHeld() && !board_->isBusy()) {
-        removalPass();
-    }
-}
-
-void frmMain::removalPass() {
-    const TaskList::Hold hold(list_);
-    bool removedHidden = false;
-    if (list_.document() && Housekeeping::removeFirstDeletedTask(*list_.document(), &removedHidden) &&
-        removedHidden) {
-        board_->hiddenTaskRemoved();
-    }
-    deletedTaskPending_ = false;
-    // The board keeps its scroll position across the removal.
-    const int position = board_->scrollBar()->value();
-    rebuildBoard();
-    board_->restoreScrollValue(position);
+    board_->removeDeletedTaskWhenFree();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 #include "app/FilterHighlight.h"
 #include "app/ListFileChooser.h"
 #include "app/ListInstances.h"
+#include "app/OtherWriters.h"
 #include "app/RecoveryCopies.h"
-#include "board/BoardHost.h"
 #include "board/TaskBoard.h"
 #include "board/mdMausRad.h"
 #include "model/AppContext.h"
@@ -13,7 +13,6 @@
 #include "platform/XmlDocument.h"
 
 #include <QWidget>
-#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -32,7 +31,7 @@ class vTodoEntry;
 
 // The main window: toolbar, list title and path, the task board and the open task list. The
 // list's state is the TaskList's; the board itself is a TaskBoard.
-class frmMain : public QWidget, private BoardHost {
+class frmMain : public QWidget {
     Q_OBJECT
 public:
     // Builds the window and runs its Load: no list open, list commands disabled.
@@ -44,10 +43,6 @@ public:
     void resize_components() { board_->resize_components(); }
     void viewCategorySelector(vTodoEntry& objEntry) { board_->viewCategorySelector(objEntry); }
     void viewClassSelector(vTodoEntry& objEntry) { board_->viewClassSelector(objEntry); }
-    void activateControls(bool b);
-    bool Form_KeyDown(int keyCode, int shift) override;
-    void noteDeletedTaskAvailable() override;
-    void focusWindow() override;
 
     // Reads a list file into a new document and shows it; reports its own failures.
     void loadListFile(const QString& path);
@@ -71,14 +66,13 @@ public:
 
     TaskList& list() { return list_; }
     const std::optional<xml::Document>& listDOM() const { return list_.document(); }
-    TaskBoard& board() const { return *board_; }
     int entryCount() const { return board_->entryCount(); }
     // The entry in position k, 1 to entryCount.
     vTodoEntry& entry(int k) const { return board_->entry(k); }
     bool listIsChanged() const { return list_.isChanged(); }
     QString currentFilePath() const { return list_.path(); }
     bool filterSignalPending() const { return filterHighlight_->isPending(); }
-    bool deletedTaskPending() const { return deletedTaskPending_; }
+    bool deletedTaskPending() const { return board_->deletedTaskPending(); }
     vTodoEntry* popupEntry() const { return board_->popupEntry(); }
     bool isWheelHooked() const { return wheel_.isHooked(); }
 
@@ -104,15 +98,14 @@ private:
     void addShortcut(const QKeySequence& keys, QPushButton* button);
     void load();
     void loadClassDescriptions();
+    // The list commands, which need an open list.
+    void activateControls(bool b);
 
     void addTask();
+    // Ctrl+S, in the window or in a subject box.
+    void saveByKey();
     // The board build after the window's own change of the list: the board's part of it only.
     bool rebuildBoard();
-
-    // The board build's steps outside the board.
-    void showTitle(const xml::Node& titleElement) override;
-    void setHiddenTasksMet(bool hidden) override;
-    void showNoTasks() override;
 
     // The list file commands.
     void newList();
@@ -124,17 +117,9 @@ private:
     // Builds the board from the list just read or restored from path; a list that cannot be
     // shown no longer belongs to the file.
     bool showList(const QString& path);
+    // A list the board cannot show no longer belongs to its file, and the list commands go.
+    void detachUnreadableList(const QString& path);
     FileResult saveListFile(const QString& path);
-    // Save writes the list's own file: it is there, or it was deleted or moved away and its
-    // folder is still there.
-    bool writesItsOwnFile() const;
-    // What another writer changed, merged into the list: the board shows it, the user is told.
-    void showMerged(const MergeReport& report);
-    // The list's file changed on disk: reload, merge or tell, once nothing works on the list.
-    void checkListFile();
-    // A rebuild that keeps the scroll position, the focused task and its caret; false after a
-    // failure.
-    bool rebuildKeepingView();
 
     // The dialogs.
     void showFilter();
@@ -144,8 +129,6 @@ private:
     void showAbout();
     void exitProgram();
     void unload();
-
-    void removalPass();
 
     // Recovery copies.
     void showRestoredList();
@@ -169,13 +152,12 @@ private:
     std::unique_ptr<ListHeader> header_;
     std::unique_ptr<WindowSizeRules> sizeRules_;
     std::unique_ptr<TaskBoard> board_;
+    std::unique_ptr<OtherWriters> otherWriters_;
     std::unique_ptr<FilterHighlight> filterHighlight_;
     QTimer* mainTimer_ = nullptr;
     mdMausRad wheel_;
 
     // The window's state.
-    bool deletedTaskPending_ = false;
-
     bool unloaded_ = false;
     bool leaveListMemoryToExit_ = false;
     // The last save-first prompt was answered No: the list's changes are to be dropped.

@@ -1,18 +1,20 @@
 #include "board/TaskBoard.h"
 
 #include "board/BoardAccessible.h"
-#include "board/BoardHost.h"
 #include "board/EntryRow.h"
 #include "board/Selectors.h"
 #include "board/vTodoEntry.h"
 #include "categories/CategoryViews.h"
+#include "document/TaskIdentity.h"
 #include "model/BoardLayout.h"
+#include "model/Housekeeping.h"
 #include "model/TaskClasses.h"
 #include "model/TaskList.h"
 #include "platform/BusyScope.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Twips.h"
+#include "widgets/Keys.h"
 #include "widgets/WidgetLook.h"
 
 #include <QApplication>
@@ -33,10 +35,9 @@ const QString formatErrorPrefix = QStringLiteral("File-Format-Error: ");
 
 } // namespace
 
-TaskBoard::TaskBoard(QWidget& window, BoardHost& host, TaskList& list, const Clock& clock,
-                     MessageBoxService& messages, const TaskClasses& classes)
-    : window_(window), host_(host), list_(list), clock_(clock), messages_(messages),
-      categories_(list.categories()) {
+TaskBoard::TaskBoard(QWidget& window, TaskList& list, const Clock& clock, MessageBoxService& messages,
+                     const TaskClasses& classes)
+    : window_(window), list_(list), clock_(clock), messages_(messages), categories_(list.categories()) {
     createControls(window, classes);
     connect(vScroll_, &QScrollBar::valueChanged, this, &TaskBoard::onScroll);
     connect(picClassMenu_, &ClassSelectorPanel::classChosen, this, &TaskBoard::chooseClass);
@@ -302,15 +303,19 @@ void TaskBoard::listChanged() {
 }
 
 void TaskBoard::noteDeletedTaskAvailable() {
-    host_.noteDeletedTaskAvailable();
+    deletedTaskPending_ = true;
 }
 
 bool TaskBoard::Form_KeyDown(int keyCode, int shift) {
-    return host_.Form_KeyDown(keyCode, shift);
+    if (!keys::isSave(keyCode, shift)) {
+        return false;
+    }
+    Q_EMIT saveKeyPressed();
+    return true;
 }
 
 void TaskBoard::focusWindow() {
-    host_.focusWindow();
+    window_.setFocus();
 }
 
 void TaskBoard::giveRow(vTodoEntry& objEntry) {
@@ -366,6 +371,58 @@ void TaskBoard::hiddenTaskRemoved() {
     if (hiddenTasks_ && *hiddenTasks_ > 0) {
         --*hiddenTasks_;
     }
+}
+
+bool TaskBoard::rebuildKeepingView() {
+    const int position = vScroll_->value();
+    QString focusedTask;
+    int caret = 0;
+    for (const std::unique_ptr<vTodoEntry>& objEntry : entries_) {
+        if (objEntry->hasRow() && objEntry->subjectBox()->hasFocus()) {
+            focusedTask = objEntry->taskElement().attribute(TaskIdentity::attribute).value_or(QString());
+            caret = static_cast<QTextEdit*>(objEntry->subjectBox())->textCursor().position();
+        }
+    }
+    bool built = false;
+    {
+        const TaskList::Hold hold(list_);
+        built = build(list_.document());
+    }
+    restoreScrollValue(position);
+    for (const std::unique_ptr<vTodoEntry>& objEntry : entries_) {
+        if (focusedTask.isEmpty()) {
+            break;
+        }
+        if (objEntry->taskElement().attribute(TaskIdentity::attribute) == focusedTask) {
+            objEntry->setFocusA();
+            auto* subject = static_cast<QTextEdit*>(objEntry->subjectBox());
+            QTextCursor cursor = subject->textCursor();
+            cursor.setPosition(std::min(caret, static_cast<int>(subject->toPlainText().size())));
+            subject->setTextCursor(cursor);
+            break;
+        }
+    }
+    return built;
+}
+
+void TaskBoard::removeDeletedTaskWhenFree() {
+    if (deletedTaskPending_ && !list_.isHeld() && !isBusy()) {
+        removeDeletedTask();
+    }
+}
+
+void TaskBoard::removeDeletedTask() {
+    const TaskList::Hold hold(list_);
+    bool removedHidden = false;
+    if (list_.document() && Housekeeping::removeFirstDeletedTask(*list_.document(), &removedHidden) &&
+        removedHidden) {
+        hiddenTaskRemoved();
+    }
+    deletedTaskPending_ = false;
+    // The board keeps its scroll position across the removal.
+    const int position = vScroll_->value();
+    rebuild(list_.document());
+    restoreScrollValue(position);
 }
 
 bool TaskBoard::runBuild(const std::optional<xml::Document>& listDOM,
@@ -442,16 +499,12 @@ void TaskBoard::orderTabs() {
     }
 }
 
-void TaskBoard::bindDocument(const xml::Document&) {
-    // The open list binds its category table, and the filter dialog, whenever it is replaced.
-}
-
 void TaskBoard::clearBoard() {
     // A pop-up must never write through an entry that this build discards.
     closePopups();
     // The window's own focus, also while another window is active: a reused row must never keep it.
     if (ic_->isAncestorOf(window_.focusWidget())) {
-        host_.focusWindow();
+        window_.setFocus();
     }
     for (const std::unique_ptr<vTodoEntry>& entry : entries_) {
         if (std::unique_ptr<EntryRow> row = entry->releaseRow()) {
@@ -473,7 +526,7 @@ std::unique_ptr<EntryRow> TaskBoard::takeRow() {
 }
 
 void TaskBoard::showTitle(const xml::Node& titleElement) {
-    host_.showTitle(titleElement);
+    Q_EMIT titleMet(titleElement);
 }
 
 void TaskBoard::showEntryLimit() {
@@ -522,11 +575,11 @@ void TaskBoard::setAsNotChanged() {
 }
 
 void TaskBoard::setHiddenTasksMet(bool hidden) {
-    host_.setHiddenTasksMet(hidden);
+    Q_EMIT hiddenTasksMet(hidden);
 }
 
 void TaskBoard::showNoTasks() {
-    host_.showNoTasks();
+    Q_EMIT noTasksMet();
 }
 
 } // namespace vexo

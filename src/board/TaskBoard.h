@@ -21,7 +21,6 @@ class QWidget;
 namespace vexo {
 
 class BoardArea;
-class BoardHost;
 class CategorySelectorPanel;
 class CategoryTable;
 class ClassSelectorPanel;
@@ -36,7 +35,8 @@ class vTodoEntry;
 // vScroll, one entry per shown task, and the class and category pop-ups. Its widgets are
 // children of the window, at the window's designed places. Entries get rows, kept from build
 // to build, when they come into view or are reached otherwise; the first and the last entry
-// always have theirs, so that Tab and Shift+Tab enter the board at its ends.
+// always have theirs, so that Tab and Shift+Tab enter the board at its ends. What reaches beyond
+// the board (the title box, the Filter button, Ctrl+S) it signals; the window connects them.
 class TaskBoard : public QObject, public EntryHost, private BoardBuildTarget {
     Q_OBJECT
 public:
@@ -44,8 +44,8 @@ public:
     static constexpr int areaTop = 1080;
 
     // The entries' edits go to the list; its category table is theirs.
-    TaskBoard(QWidget& window, BoardHost& host, TaskList& list, const Clock& clock,
-              MessageBoxService& messages, const TaskClasses& classes);
+    TaskBoard(QWidget& window, TaskList& list, const Clock& clock, MessageBoxService& messages,
+              const TaskClasses& classes);
     ~TaskBoard() override;
     Q_DISABLE_COPY_MOVE(TaskBoard)
 
@@ -68,6 +68,15 @@ public:
     bool isFull() const { return entryCount() == maxEntries; }
     // The message that the board holds no further entry.
     void showEntryLimit();
+    // A rebuild that keeps the scroll position, the focused task and its caret; false after a
+    // failure.
+    bool rebuildKeepingView();
+
+    // An entry was set to class DELETE: the next tick of the housekeeping removes such a task.
+    bool deletedTaskPending() const { return deletedTaskPending_; }
+    // One tick of the housekeeping: the first task of class DELETE goes and the board is built
+    // again at its scroll position; never inside a load or another build, which it waits out.
+    void removeDeletedTaskWhenFree();
 
     // Lays the whole board out again (a row may have changed its height).
     void resize_components() override;
@@ -103,6 +112,16 @@ public:
     int panelTop() const { return panelTop_; }
     int panelHeight() const { return panelHeight_; }
 
+Q_SIGNALS:
+    // The build's steps beyond the board.
+    void titleMet(const xml::Node& titleElement);
+    // After each task of a build: whether a hidden task was met so far.
+    void hiddenTasksMet(bool hidden);
+    // The list has no tasks at all.
+    void noTasksMet();
+    // Ctrl+S in a subject box.
+    void saveKeyPressed();
+
 private:
     void createControls(QWidget& window, const TaskClasses& classes);
     bool runBuild(const std::optional<xml::Document>& listDOM,
@@ -124,8 +143,9 @@ private:
     void hidePopup(QWidget* popup);
     void closeClassSelector();
     void closeCategorySelector();
+    void removeDeletedTask();
 
-    // The entries' reports go to the window.
+    // The entries' reports.
     void listChanged() override;
     void noteDeletedTaskAvailable() override;
     bool Form_KeyDown(int keyCode, int shift) override;
@@ -139,7 +159,6 @@ private:
     QTextEdit& measuringBox() override;
 
     // The board build's steps.
-    void bindDocument(const xml::Document& listDOM) override;
     void clearBoard() override;
     void showTitle(const xml::Node& titleElement) override;
     bool addEntry() override;
@@ -152,7 +171,6 @@ private:
     void showNoTasks() override;
 
     QWidget& window_;
-    BoardHost& host_;
     TaskList& list_;
     const Clock& clock_;
     MessageBoxService& messages_;
@@ -189,6 +207,7 @@ private:
     bool limitShown_ = false;
     // The position of the entry whose text had the focus when the build cleared the board.
     int focusedPosition_ = 0;
+    bool deletedTaskPending_ = false;
 };
 
 } // namespace vexo

@@ -14,6 +14,7 @@
 #include "platform/Twips.h"
 #include "widgets/Colors.h"
 #include "widgets/Keys.h"
+#include "widgets/Pictures.h"
 #include "widgets/WidgetLook.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -84,7 +85,7 @@ void setHeightOf(QWidget* widget, int height) {
 
 // Decoded once; every entry shares it.
 const QPixmap& tickPicture() {
-    static const QPixmap picture(QStringLiteral(":/icons/tick.png"));
+    static const QPixmap picture = loadPicture(QStringLiteral(":/icons/tick.png"));
     return picture;
 }
 

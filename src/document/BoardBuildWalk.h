@@ -14,8 +14,9 @@ class Clock;
 class BoardBuildTarget {
 public:
     virtual ~BoardBuildTarget() = default;
-    // The category table and the filter dialog get the document being shown.
-    virtual void bindDocument(const xml::Document& listDOM) = 0;
+    // The document being shown, before anything else; a reader with its own category table binds
+    // it here (the window's list binds its own whenever it is replaced).
+    virtual void bindDocument(const xml::Document& /*listDOM*/) {}
     // Every entry of the previous build is discarded.
     virtual void clearBoard() = 0;
     virtual void showTitle(const xml::Node& titleElement) = 0;

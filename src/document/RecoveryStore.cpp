@@ -19,7 +19,11 @@ namespace {
 
 const QString copySuffix = QStringLiteral(".recovery.xml");
 const QString asideSuffix = QStringLiteral(".unreadable");
+// Shorter than the copy's ending, so that a base's name fits wherever its copy's does.
+const QString baseSuffix = QStringLiteral(".base.xml");
 const QByteArray copyMagic = QByteArrayLiteral("VexoTODO recovery copy\n");
+const QByteArray baseMagic = QByteArrayLiteral("VexoTODO recovery base\n");
+constexpr qint64 piece = 64 * 1024;
 // Far beyond any path the system accepts (PATH_MAX is 4096 bytes, each at most three here).
 constexpr qint64 longestPathLine = 16 * 1024;
 
@@ -63,26 +67,121 @@ QString listPathOfName(const QString& name) {
     return QDir::isAbsolutePath(listPath) ? listPath : QString();
 }
 
+// The name of the base kept beside the copy of that name.
+QString baseNameOf(const QString& copyName) {
+    return copyName.chopped(copySuffix.size()) + baseSuffix;
+}
+
 QString lockName(const QString& owner) {
     return owner + QStringLiteral(".lock");
 }
 
-QByteArray headerOf(const QString& absoluteList) {
-    return copyMagic + QUrl::toPercentEncoding(absoluteList, "/") + '\n';
+// The path is percent-encoded, spaces included, so that the space before the base's digest
+// parts them.
+QByteArray headerOf(const QString& absoluteList, const QByteArray& baseDigest) {
+    return copyMagic + QUrl::toPercentEncoding(absoluteList, "/") +
+           (baseDigest.isEmpty() ? QByteArray() : ' ' + baseDigest.toHex()) + '\n';
 }
 
-// The list path the copy's first lines name, leaving the file at the list's bytes; empty when
-// the copy does not begin so.
-QString readHeader(QFile& file) {
+struct CopyHeader {
+    // Empty when the copy does not begin with it.
+    QString listPath;
+    QByteArray baseDigest;
+};
+
+// The copy's first lines, leaving the file at the list's bytes.
+CopyHeader readHeader(QFile& file) {
     if (file.readLine(copyMagic.size() + 1) != copyMagic) {
-        return QString();
+        return {};
     }
     const QByteArray line = file.readLine(longestPathLine);
     if (!line.endsWith('\n')) {
-        return QString();
+        return {};
     }
-    const QString listPath = QUrl::fromPercentEncoding(line.chopped(1));
-    return QDir::isAbsolutePath(listPath) ? listPath : QString();
+    const QList<QByteArray> parts = line.chopped(1).split(' ');
+    const QString listPath = QUrl::fromPercentEncoding(parts.front());
+    if (!QDir::isAbsolutePath(listPath)) {
+        return {};
+    }
+    return {listPath, parts.size() == 2 ? QByteArray::fromHex(parts.back()) : QByteArray()};
+}
+
+// The digest a base file names on its first lines, leaving the file at the list's bytes; empty
+// when it does not begin so.
+QByteArray readBaseHeader(QFile& file) {
+    if (file.readLine(baseMagic.size() + 1) != baseMagic) {
+        return {};
+    }
+    const QByteArray line = file.readLine(2 * 64 + 2);
+    return line.endsWith('\n') ? QByteArray::fromHex(line.chopped(1)) : QByteArray();
+}
+
+// The digest the base file of that name holds, or nothing when there is none.
+QByteArray baseDigestIn(const PrivateFolder& folder, const QString& name) {
+    if (!folder.status(name)) {
+        return {};
+    }
+    try {
+        return readBaseHeader(*folder.openForReading(name));
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+void writeAll(QFile& out, const QByteArray& bytes) {
+    if (out.write(bytes) != bytes.size()) {
+        throw FileError(
+            QStringLiteral("The file %1 cannot be written: %2").arg(out.fileName(), out.errorString()));
+    }
+}
+
+// Writes the base's digest, then the bytes of its file into `out`; throws FileError when the
+// file is no longer that version.
+void copyBase(const CopyBase& base, QFile& out) {
+    QFile list(base.file);
+    const auto changed = [&] {
+        return FileError(QStringLiteral("The list file %1 is no longer the version the changes were made on.")
+                             .arg(base.file));
+    };
+    if (!list.open(QIODevice::ReadOnly) || fileIdentityOf(list.handle()) != base.identity) {
+        throw changed();
+    }
+    writeAll(out, baseMagic + base.digest.toHex() + '\n');
+    QCryptographicHash digest(versionDigestAlgorithm);
+    for (QByteArray bytes = list.read(piece); !bytes.isEmpty(); bytes = list.read(piece)) {
+        digest.addData(bytes);
+        writeAll(out, bytes);
+    }
+    if (list.error() != QFile::NoError || digest.result() != base.digest ||
+        fileIdentityOf(list.handle()) != base.identity) {
+        throw changed();
+    }
+}
+
+// Keeps the base beside the copy of that name, written only when the one there is of another
+// version; returns the digest for the copy to name, empty when the base cannot be kept.
+QByteArray keepBase(const PrivateFolder& folder, const QString& copyName,
+                    const std::optional<CopyBase>& base) {
+    const QString name = baseNameOf(copyName);
+    if (base && baseDigestIn(folder, name) == base->digest) {
+        return base->digest;
+    }
+    try {
+        if (base) {
+            folder.replaceFile(name, [&](QFile& out) { copyBase(*base, out); });
+            return base->digest;
+        }
+    } catch (const FileError&) {
+        // The window merges what changed the file, and a later copy names that version.
+    }
+    folder.removeFile(name);
+    return {};
+}
+
+// Deletes the copy of that name and its base.
+void removeCopyFiles(const PrivateFolder& folder, const QString& name) {
+    folder.removeFile(name);
+    folder.removeFile(baseNameOf(name));
 }
 
 // Whether the rest of the copy (after its header) holds the bytes of the list file.
@@ -91,7 +190,6 @@ bool holdsTheSameBytes(QFile& copy, const QString& listPath) {
     if (!list.open(QIODevice::ReadOnly) || copy.size() - copy.pos() != list.size()) {
         return false;
     }
-    constexpr qint64 piece = 64 * 1024;
     while (!list.atEnd()) {
         if (copy.read(piece) != list.read(piece)) {
             return false;
@@ -104,6 +202,8 @@ bool holdsTheSameBytes(QFile& copy, const QString& listPath) {
 QString setAside(const PrivateFolder& folder, const QString& name) {
     const QString stem = fitsAsFileName(name + asideSuffix + QStringLiteral("999")) ? name : hashOf(name);
     try {
+        // Without its copy the base serves nothing.
+        folder.removeFile(baseNameOf(name));
         for (int n = 1;; ++n) {
             const QString target = stem + asideSuffix + (n > 1 ? QString::number(n) : QString());
             if (folder.renameToFreeName(name, target)) {
@@ -175,7 +275,7 @@ void RecoveryStore::releaseOwner(const QString& owner) const {
 void RecoveryStore::removeCopy(const RecoveryCopy& copy) const {
     if (std::optional<PrivateFolder> folder = openFolder(false)) {
         const QString name = QFileInfo(copy.path).fileName();
-        folder->removeFile(name);
+        removeCopyFiles(*folder, name);
         removeLockOfGone(*folder, ownerOfName(name));
         folder->removeIfEmpty();
     }
@@ -189,6 +289,8 @@ RecoveryCopy RecoveryStore::adopt(const RecoveryCopy& copy, const QString& owner
         throw FileError(QStringLiteral("The folder %1 is gone.").arg(folder_));
     }
     folder->rename(name, adopted);
+    // Restored, the copy was merged with the file as it is now, the list's base from then on.
+    folder->removeFile(baseNameOf(name));
     removeLockOfGone(*folder, ownerOfName(name));
     RecoveryCopy result = copy;
     result.path = folder->filePath(adopted);
@@ -206,15 +308,26 @@ void RecoveryStore::removeLockOfGone(const PrivateFolder& folder, const QString&
     }
 }
 
-void RecoveryStore::write(const QString& listPath, const xml::Document& document,
-                          const QString& owner) const {
+void RecoveryStore::removeOrphanBase(const PrivateFolder& folder, const QString& name,
+                                     const QStringList& names) const {
+    const QString copyName = name.chopped(baseSuffix.size()) + copySuffix;
+    const QString owner = ownerOfName(copyName);
+    // A window writes the base before its first copy.
+    if (names.contains(copyName) || (!owner.isEmpty() && folder.isLocked(lockName(owner)))) {
+        return;
+    }
+    folder.removeFile(name);
+    removeLockOfGone(folder, owner);
+}
+
+void RecoveryStore::write(const QString& listPath, const xml::Document& document, const QString& owner,
+                          const std::optional<CopyBase>& base) const {
     const QString list = absoluteListPath(listPath);
-    openFolder(true)->replaceFile(copyFileName(list, owner), [&](QFile& file) {
-        const QByteArray header = headerOf(list);
-        if (file.write(header) != header.size()) {
-            throw FileError(
-                QStringLiteral("The file %1 cannot be written: %2").arg(file.fileName(), file.errorString()));
-        }
+    const QString name = copyFileName(list, owner);
+    const std::optional<PrivateFolder> folder = openFolder(true);
+    const QByteArray baseDigest = keepBase(*folder, name, base);
+    folder->replaceFile(name, [&](QFile& file) {
+        writeAll(file, headerOf(list, baseDigest));
         document.writeUnchecked(file);
     });
 }
@@ -239,7 +352,7 @@ void RecoveryStore::remove(const QString& listPath, const QString& owner) const 
     std::optional<PrivateFolder> folder = openFolder(false);
     // Without a copy left, the program leaves nothing behind in the state folder.
     if (folder) {
-        folder->removeFile(copyFileName(absoluteListPath(listPath), owner));
+        removeCopyFiles(*folder, copyFileName(absoluteListPath(listPath), owner));
         folder->removeIfEmpty();
     }
 }
@@ -260,8 +373,11 @@ std::vector<RecoveryCopy> RecoveryStore::pendingCopies() const {
     if (!folder) {
         return copies;
     }
-    for (const QString& name : folder->fileNames()) {
-        if (std::optional<RecoveryCopy> copy = pendingCopyAt(*folder, name)) {
+    const QStringList names = folder->fileNames();
+    for (const QString& name : names) {
+        if (name.endsWith(baseSuffix)) {
+            removeOrphanBase(*folder, name, names);
+        } else if (std::optional<RecoveryCopy> copy = pendingCopyAt(*folder, name)) {
             copies.push_back(std::move(*copy));
         }
     }
@@ -281,14 +397,15 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& fo
     if (!owner.isEmpty() && folder.isLocked(lockName(owner))) {
         return std::nullopt;
     }
-    QString listPath;
+    CopyHeader header;
     std::unique_ptr<QFile> copy;
     try {
         copy = folder.openForReading(name);
-        listPath = readHeader(*copy);
+        header = readHeader(*copy);
     } catch (const FileError&) {
         // Read again, and reported, when it is offered.
     }
+    QString listPath = header.listPath;
     // A copy damaged at its start still belongs to the list its name spells.
     if (listPath.isEmpty()) {
         listPath = listPathOfName(name);
@@ -298,11 +415,16 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& fo
         !listPath.isEmpty() && list.exists() && list.lastModified() >= status->modified;
     // Written later by anyone (another window, a sync tool, a backup, touch), the list may or may
     // not hold the changes: only a copy that holds exactly the list's bytes has nothing to offer.
+    // A copy names its base; only a base of that version counts.
+    if (!header.baseDigest.isEmpty() && baseDigestIn(folder, baseNameOf(name)) != header.baseDigest) {
+        header.baseDigest.clear();
+    }
     if (listWrittenSince && copy && holdsTheSameBytes(*copy, listPath)) {
-        folder.removeFile(name);
+        removeCopyFiles(folder, name);
         return std::nullopt;
     }
-    return RecoveryCopy{folder.filePath(name), listPath, status->modified, listWrittenSince};
+    return RecoveryCopy{folder.filePath(name), listPath, status->modified, listWrittenSince,
+                        header.baseDigest};
 }
 
 xml::Document RecoveryStore::read(const RecoveryCopy& copy) const {
@@ -315,7 +437,7 @@ xml::Document RecoveryStore::read(const RecoveryCopy& copy) const {
             throw FileError(QStringLiteral("The folder %1 is gone.").arg(folder_));
         }
         const std::unique_ptr<QFile> file = folder->openForReading(name);
-        if (readHeader(*file) != copy.listPath || copy.listPath.isEmpty()) {
+        if (readHeader(*file).listPath != copy.listPath || copy.listPath.isEmpty()) {
             throw FileError(QStringLiteral("it does not begin with the path of its list."));
         }
         document.loadFrom(*file);
@@ -324,6 +446,35 @@ xml::Document RecoveryStore::read(const RecoveryCopy& copy) const {
         problem = error.description();
     }
     throw UnreadableCopy(copy, problem, folder ? setAside(*folder, name) : copy.path);
+}
+
+std::optional<xml::Document> RecoveryStore::readBase(const RecoveryCopy& copy) const {
+    if (copy.baseDigest.isEmpty()) {
+        return std::nullopt;
+    }
+    try {
+        const std::optional<PrivateFolder> folder = openFolder(false);
+        if (!folder) {
+            return std::nullopt;
+        }
+        const std::unique_ptr<QFile> file =
+            folder->openForReading(baseNameOf(QFileInfo(copy.path).fileName()));
+        if (readBaseHeader(*file) != copy.baseDigest) {
+            return std::nullopt;
+        }
+        const qint64 start = file->pos();
+        xml::Document base;
+        base.loadFrom(*file);
+        // Read whole, and once more for its digest: a base that is not that very version would
+        // make the merge take the copy's changes for the other side's.
+        QCryptographicHash digest(versionDigestAlgorithm);
+        if (!file->seek(start) || !digest.addData(file.get()) || digest.result() != copy.baseDigest) {
+            return std::nullopt;
+        }
+        return base;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 namespace {
@@ -335,11 +486,17 @@ QString unreadableText(const RecoveryCopy& copy, const QString& reason, const QS
     return QStringLiteral("%1 cannot be read: %2\nIt is kept as %3.").arg(which, reason, keptAt);
 }
 
-// Restored, the copy is the whole list as it was then: what the file got since goes on saving.
-QString writtenSinceNote(const RecoveryCopy& copy) {
-    return copy.listWrittenSince ? QStringLiteral(" The list file was written after them: restored, they "
-                                                  "replace its later changes once you save.")
-                                 : QString();
+// Restored whole, the copy is the list as it was then: what the file got since goes on saving.
+// With its base, what the file got since is merged into it.
+QString writtenSinceNote(const RecoveryCopy& copy, bool mergesLaterChanges) {
+    if (!copy.listWrittenSince) {
+        return QString();
+    }
+    return mergesLaterChanges
+               ? QStringLiteral(" The list file was written after them: restored, they are merged with its "
+                                "later changes.")
+               : QStringLiteral(" The list file was written after them: restored, they replace its later "
+                                "changes once you save.");
 }
 
 } // namespace
@@ -348,20 +505,25 @@ UnreadableCopy::UnreadableCopy(const RecoveryCopy& copy, const QString& reason, 
     : xml::XmlError(unreadableText(copy, reason, keptAt)),
       whose_(copy.listPath.isEmpty() ? copy.path : copy.listPath), reason_(reason) {}
 
-QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock,
-                        const std::vector<RecoveryCopy>& others) {
-    const auto when = [&](const RecoveryCopy& c) { return clock.shortDateTime(c.written.toLocalTime()); };
-    if (others.empty()) {
-        return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") + when(copy) +
-               QStringLiteral(" were found.") + writtenSinceNote(copy) + QStringLiteral(" Restore them?");
+QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock, bool mergesLaterChanges) {
+    return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") +
+           clock.shortDateTime(copy.written.toLocalTime()) + QStringLiteral(" were found.") +
+           writtenSinceNote(copy, mergesLaterChanges) + QStringLiteral(" Restore them?");
+}
+
+ChoiceRequest restoreChoice(const std::vector<RecoveryCopy>& copies, const Clock& clock) {
+    ChoiceRequest choice{QStringLiteral("Unsaved changes of %1 lists were found. Pick the list whose changes "
+                                        "to restore: Yes restores them, No deletes them. The others stay and "
+                                        "are offered again at the next start.")
+                             .arg(copies.size()),
+                         {},
+                         QStringLiteral("Restore")};
+    for (const RecoveryCopy& copy : copies) {
+        choice.items << copy.listPath + QStringLiteral(" from ") +
+                            clock.shortDateTime(copy.written.toLocalTime()) + QStringLiteral(".") +
+                            writtenSinceNote(copy, !copy.baseDigest.isEmpty());
     }
-    QString text = QStringLiteral("Unsaved changes of %1 lists were found:").arg(others.size() + 1);
-    text += QStringLiteral("\n") + copy.listPath + QStringLiteral(" from ") + when(copy);
-    for (const RecoveryCopy& other : others) {
-        text += QStringLiteral("\n") + other.listPath + QStringLiteral(" from ") + when(other);
-    }
-    return text + writtenSinceNote(copy) + QStringLiteral("\nRestore those of ") + copy.listPath +
-           QStringLiteral("? The others stay and are offered again at the next start.");
+    return choice;
 }
 
 } // namespace vexo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIdentity.h"
+#include "platform/MessageBoxService.h"
 #include "platform/XmlDocument.h"
 
 #include <QDateTime>
@@ -23,6 +25,20 @@ struct RecoveryCopy {
     QDateTime written;
     // The list file was written at the copy's time or later (by anyone, or merely touched).
     bool listWrittenSince = false;
+    // The digest of the copy's base (see CopyBase) as the copy names it; empty when it names
+    // none (a copy written before bases were kept, or without a base known) or when no base of
+    // that version is kept beside it.
+    QByteArray baseDigest;
+};
+
+// The version of the list file that a window's unsaved changes were made on, as the window
+// knows it: the file it read or wrote, that version's identity and its digest
+// (versionDigestAlgorithm). Kept beside the copy, it lets a restore merge the copy's changes
+// into what the file got since.
+struct CopyBase {
+    QString file;
+    FileIdentity identity;
+    QByteArray digest;
 };
 
 // A copy that cannot be read; it is kept where keptAt says. The description names the copy's
@@ -40,12 +56,14 @@ private:
 };
 
 // Keeps one copy of each list with unsaved changes in the user's state folder, so that a crash
-// or a power cut loses no typing. A copy names its list on its first lines, then holds the
-// bytes a Save would write. Its file name is the list's absolute path with '%' written "%25"
-// and '/' written "%2F", followed by ".OWNER" (the writing window's id, see newOwner) and
-// ".recovery.xml"; a path too long for a file name is
-// named by its hash instead. The folders are the user's alone: one that others could write to
-// or that is a link is refused, and no copy is written, read or removed through a link.
+// or a power cut loses no typing. A copy names its list on its first lines (and, after a space,
+// the digest of its base), then holds the bytes a Save would write. Its file name is the list's
+// absolute path with '%' written "%25" and '/' written "%2F", followed by ".OWNER" (the writing
+// window's id, see newOwner) and ".recovery.xml"; a path too long for a file name is named by
+// its hash instead. Its base, the list file's bytes the changes were made on, is kept under the
+// copy's name with ".base.xml" for ".recovery.xml", and goes with the copy. The folders are
+// the user's alone: one that others could write to or that is a link is refused, and no copy
+// is written, read or removed through a link.
 class RecoveryStore {
 public:
     // The copies live in STATEHOME/vexotodo/recovery.
@@ -69,9 +87,11 @@ public:
 
     // Writes the list's copy as a Save writes a list (atomically), but without reading it back
     // where its encoding cannot change it (see xml::Document::writeUnchecked); throws Error
-    // (FolderRefused for a folder that is not the user's own).
-    void write(const QString& listPath, const xml::Document& document,
-               const QString& owner = QString()) const;
+    // (FolderRefused for a folder that is not the user's own). The base is kept beside it: its
+    // file is copied once per base, and only while it is still that version; when it is not
+    // (another writer came first), the copy names no base.
+    void write(const QString& listPath, const xml::Document& document, const QString& owner = QString(),
+               const std::optional<CopyBase>& base = std::nullopt) const;
     // Opens the folders, creating them when missing, as write() does; throws as write() does.
     void prepareFolder() const;
     // Removes what the process `pid` left of a copy it was ended in the middle of writing.
@@ -92,21 +112,29 @@ public:
     // The copy read as a list. A copy that cannot be read is renamed aside, so that it is kept
     // for the user and no later copy replaces it, and UnreadableCopy says why and where it is.
     xml::Document read(const RecoveryCopy& copy) const;
+    // The copy's base read as a list, when the copy names one and its file holds exactly that
+    // version; nothing otherwise (then the copy can only be restored whole).
+    std::optional<xml::Document> readBase(const RecoveryCopy& copy) const;
 
 private:
     std::optional<PrivateFolder> openFolder(bool create) const;
     std::optional<RecoveryCopy> pendingCopyAt(const PrivateFolder& folder, const QString& name) const;
     // Removes the lock file of an owner that is gone and has no copies left.
     void removeLockOfGone(const PrivateFolder& folder, const QString& owner) const;
+    // Removes a base whose copy is gone and whose window is too.
+    void removeOrphanBase(const PrivateFolder& folder, const QString& name, const QStringList& names) const;
 
     QString stateHome_;
     QString folder_;
 };
 
-// "Unsaved changes of LIST from DATE TIME were found. Restore them?", with a warning when the
-// list file was written after the copy; with copies of other lists
-// waiting too, the question names each of them and says that they stay.
-QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock,
-                        const std::vector<RecoveryCopy>& others = {});
+// "Unsaved changes of LIST from DATE TIME were found. Restore them?", saying so when the list
+// file was written after the copy, and whether the copy is then merged with what the file got
+// since or replaces it.
+QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock, bool mergesLaterChanges = false);
+// At start-up with copies of several lists: one question that names each list and the time of
+// its copy (and what the single question says of a list file written since), the newest first,
+// asking which to restore; the others stay.
+ChoiceRequest restoreChoice(const std::vector<RecoveryCopy>& copies, const Clock& clock);
 
 } // namespace vexo

@@ -5,7 +5,6 @@
 #include "export/CalDavPublisher.h"
 #include "export/ExportFormats.h"
 #include "export/IcalExport.h"
-#include "export/StreamMessages.h"
 #include "model/BoardLayout.h"
 #include "model/CategoryTable.h"
 #include "model/HeadlessBoard.h"
@@ -13,7 +12,6 @@
 #include "model/TaskClasses.h"
 #include "platform/Error.h"
 #include "platform/FileIdentity.h"
-#include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 
 #include <QCommandLineParser>
@@ -135,13 +133,14 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
 
 } // namespace
 
-bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
-              MessageBoxService& messages, Identities identities, TaskIdentity::SetAside* setAside) {
+ListRead loadList(const QString& path, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
+                  Identities identities, TaskIdentity::SetAside* setAside) {
+    ListRead read;
     if (!listDOM.load(path)) {
-        messages.showError(loadFailureText(path, listDOM));
+        read.messages.append(loadFailureText(path, listDOM));
     }
     HeadlessBoard board(categories, identities);
-    return runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
+    const std::optional<QString> failure = failureOf([&] {
         walkBoardBuild(listDOM, clock, board);
         if (board.deletedTaskShown()) {
             Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
@@ -150,11 +149,25 @@ bool loadList(const QString& path, xml::Document& listDOM, const Clock& clock, C
             *setAside = board.takeSetAside();
         }
     });
+    if (failure) {
+        read.ok = false;
+        read.messages.append(QStringLiteral("File-Format-Error: ") + *failure);
+    }
+    return read;
+}
+
+void printError(std::ostream& err, const QString& message) {
+    err << "Error: " << message.toStdString() << '\n';
 }
 
 namespace {
 
-// False when the export failed.
+void printErrors(std::ostream& err, const QStringList& messages) {
+    for (const QString& message : messages) {
+        printError(err, message);
+    }
+}
+
 // What the load knows besides the document.
 struct LoadedList {
     const xml::Document& listDOM;
@@ -162,32 +175,36 @@ struct LoadedList {
     const TaskIdentity::SetAside& identities;
 };
 
+// Runs the format's writer and prints its messages. False when the export failed.
 bool exportTo(const Arguments& parsed, const LoadedList& list, const QString& target, const Clock& clock,
-              MessageBoxService& messages) {
+              std::ostream& err) {
     const TaskClasses classes;
-    return findExportFormat(parsed.format)
-        ->write(list.listDOM, target, {list.categories, classes, clock, messages, &list.identities});
+    const ExportFormat& format = *findExportFormat(parsed.format);
+    const ExportResult result =
+        format.write(list.listDOM, target, {list.categories, classes, clock, &list.identities});
+    printErrors(err, exportMessages(format, result));
+    return result.ok;
 }
 
 // The writers write files; for standard output they write a scratch file that is then copied
 // once it is complete, so that a failed export prints nothing but its message, a piece at a
 // time, so that a large export is never held whole. False when it failed.
 bool exportToStandardOutput(const Arguments& parsed, const LoadedList& list, const Clock& clock,
-                            MessageBoxService& messages, std::ostream& out) {
+                            std::ostream& out, std::ostream& err) {
     const QTemporaryDir scratch;
     if (!scratch.isValid()) {
-        messages.showError(QStringLiteral("No scratch folder for the export: ") + scratch.errorString());
+        printError(err, QStringLiteral("No scratch folder for the export: ") + scratch.errorString());
         return false;
     }
     const QString target = scratch.filePath(QStringLiteral("export"));
-    const bool exported = exportTo(parsed, list, target, clock, messages);
+    const bool exported = exportTo(parsed, list, target, clock, err);
     if (!exported) {
         return false;
     }
     QFile written(target);
     if (!written.open(QIODevice::ReadOnly)) {
-        messages.showError(QStringLiteral("The export cannot be read back from its scratch file: ") +
-                           written.errorString());
+        printError(err, QStringLiteral("The export cannot be read back from its scratch file: ") +
+                            written.errorString());
         return false;
     }
     std::vector<char> piece(std::size_t{1} << 20);
@@ -196,7 +213,7 @@ bool exportToStandardOutput(const Arguments& parsed, const LoadedList& list, con
     }
     out.flush();
     if (!out.good()) {
-        messages.showError(QStringLiteral("The export cannot be written to standard output."));
+        printError(err, QStringLiteral("The export cannot be written to standard output."));
         return false;
     }
     return true;
@@ -204,16 +221,16 @@ bool exportToStandardOutput(const Arguments& parsed, const LoadedList& list, con
 
 // Publishes the visible tasks to the collection; the list file is only read. False when it
 // failed, which the message tells.
-bool publish(const Arguments& parsed, const LoadedList& list, const Clock& clock, MessageBoxService& messages,
-             std::ostream& out) {
+bool publish(const Arguments& parsed, const LoadedList& list, const Clock& clock, std::ostream& out,
+             std::ostream& err) {
     const QUrl collection(parsed.output);
     std::vector<ical::Todo> todos;
-    if (!runReported(findExportFormat(parsed.format)->errorPrefix.toString(), messages, [&] {
-            todos = ical::visibleTodos(list.listDOM, list.categories, clock, &list.identities);
-        })) {
+    if (const std::optional<QString> failure = failureOf(
+            [&] { todos = ical::visibleTodos(list.listDOM, list.categories, clock, &list.identities); })) {
+        printError(err, findExportFormat(parsed.format)->errorPrefix.toString() + *failure);
         return false;
     }
-    return runReported(QStringLiteral("Publish-Error: "), messages, [&] {
+    const std::optional<QString> failure = failureOf([&] {
         DavClient client(collection, netrcCredentials(parsed.netrc, collection.host()), parsed.netrc,
                          publishConflictMessage, parsed.timeoutSeconds);
         const PublishSummary summary = CalDavPublisher(client).publish(todos);
@@ -221,6 +238,10 @@ bool publish(const Arguments& parsed, const LoadedList& list, const Clock& clock
             << " new, " << summary.updated << " changed, " << summary.unchanged << " unchanged, "
             << summary.deleted << " deleted\n";
     });
+    if (failure) {
+        printError(err, QStringLiteral("Publish-Error: ") + *failure);
+    }
+    return !failure;
 }
 
 } // namespace
@@ -242,7 +263,6 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
         return exitSuccess;
     }
 
-    StreamMessages messages(err);
     CategoryTable categories;
     xml::Document listDOM;
     if (listMemory == ListMemory::LeaveToProcessExit) {
@@ -254,17 +274,19 @@ int run(const QStringList& arguments, const Clock& clock, std::ostream& out, std
     const Identities identities =
         findExportFormat(parsed.format)->namesTasks ? Identities::SetAside : Identities::Skip;
     TaskIdentity::SetAside derived;
-    if (!loadList(parsed.list, listDOM, clock, categories, messages, identities, &derived)) {
+    const ListRead read = loadList(parsed.list, listDOM, clock, categories, identities, &derived);
+    printErrors(err, read.messages);
+    if (!read.ok) {
         return exitFailure;
     }
     const LoadedList list{listDOM, categories, derived};
     if (isCollectionUrl(parsed.output)) {
-        return publish(parsed, list, clock, messages, out) ? exitSuccess : exitFailure;
+        return publish(parsed, list, clock, out, err) ? exitSuccess : exitFailure;
     }
     if (parsed.output == u"-") {
-        return exportToStandardOutput(parsed, list, clock, messages, out) ? exitSuccess : exitFailure;
+        return exportToStandardOutput(parsed, list, clock, out, err) ? exitSuccess : exitFailure;
     }
-    return exportTo(parsed, list, parsed.output, clock, messages) ? exitSuccess : exitFailure;
+    return exportTo(parsed, list, parsed.output, clock, err) ? exitSuccess : exitFailure;
 }
 
 } // namespace vexo::ExportCommand

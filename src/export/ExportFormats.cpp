@@ -4,27 +4,30 @@
 #include "export/IcalExport.h"
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
+#include "platform/MessageBoxService.h"
 
 namespace vexo {
 
 namespace {
 
-bool writeText(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources) {
-    return exportText(exportDOM, sources.categories, targetPath, sources.messages);
+ExportResult writeText(const xml::Document& exportDOM, const QString& targetPath,
+                       const ExportSources& sources) {
+    return exportText(exportDOM, sources.categories, targetPath);
 }
 
-bool writeHtml(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources) {
-    return exportHTML(exportDOM, sources.categories, sources.classes, targetPath, sources.clock,
-                      sources.messages);
+ExportResult writeHtml(const xml::Document& exportDOM, const QString& targetPath,
+                       const ExportSources& sources) {
+    return exportHTML(exportDOM, sources.categories, sources.classes, targetPath, sources.clock);
 }
 
-bool writeIcs(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources) {
-    return exportICS(exportDOM, sources.categories, targetPath, sources.messages);
+ExportResult writeIcs(const xml::Document& exportDOM, const QString& targetPath,
+                      const ExportSources& sources) {
+    return exportICS(exportDOM, sources.categories, targetPath);
 }
 
-bool writeIcal(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources) {
-    return exportIcal(exportDOM, sources.categories, targetPath, sources.clock, sources.messages,
-                      sources.identities);
+ExportResult writeIcal(const xml::Document& exportDOM, const QString& targetPath,
+                       const ExportSources& sources) {
+    return exportIcal(exportDOM, sources.categories, targetPath, sources.clock, sources.identities);
 }
 
 constexpr std::array<ExportFormat, exportFormatCount> formats{{
@@ -50,6 +53,20 @@ const ExportFormat* findExportFormat(const QString& commandName) {
         }
     }
     return icalFormat.commandName == commandName ? &icalFormat : nullptr;
+}
+
+QStringList exportMessages(const ExportFormat& format, const ExportResult& result) {
+    QStringList messages = result.notices;
+    if (!result.ok) {
+        messages.append(format.errorPrefix.toString() + result.errorText);
+    }
+    return messages;
+}
+
+void showExportResult(const ExportFormat& format, const ExportResult& result, MessageBoxService& messages) {
+    for (const QString& message : exportMessages(format, result)) {
+        messages.showError(message);
+    }
 }
 
 } // namespace vexo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportResult.h"
 #include "platform/XmlDocument.h"
 
 #include <QString>
@@ -16,19 +17,18 @@ namespace TaskIdentity {
 class SetAside;
 }
 
-// What a writer reads besides the list, and where it shows its boxes.
+// What a writer reads besides the list.
 struct ExportSources {
     const CategoryTable& categories;
     const TaskClasses& classes;
     const Clock& clock;
-    MessageBoxService& messages;
     // The identifiers derived for tasks without one where the list file is never written.
     const TaskIdentity::SetAside* identities = nullptr;
 };
 
 // One export format: the Export dialog's caption (the save dialog's too), the file extension,
 // the name vexotodo-export knows it by, the prefix of its failure messages, and the writer.
-// The writer shows its own failure and says by its result whether the export succeeded.
+// The writer returns its failure; whoever reports it puts the prefix in front.
 struct ExportFormat {
     QStringView caption;
     QStringView extension;
@@ -37,7 +37,8 @@ struct ExportFormat {
     // Whether the file names each task by its stored identifier (a reader that gets the same
     // task again updates it instead of adding it).
     bool namesTasks;
-    bool (*write)(const xml::Document& exportDOM, const QString& targetPath, const ExportSources& sources);
+    ExportResult (*write)(const xml::Document& exportDOM, const QString& targetPath,
+                          const ExportSources& sources);
 };
 
 inline constexpr int exportFormatCount = 3;
@@ -47,5 +48,12 @@ const std::array<ExportFormat, exportFormatCount>& exportFormats();
 
 // The format of a command-line name (the dialog's three and "ical"), or nullptr.
 const ExportFormat* findExportFormat(const QString& commandName);
+
+// The messages of an export's result, in order: its notices, then its failure behind the
+// format's prefix. The dialog shows them, vexotodo-export prints them.
+QStringList exportMessages(const ExportFormat& format, const ExportResult& result);
+
+// Shows the messages of an export's result as the Export dialog does, each in an error box.
+void showExportResult(const ExportFormat& format, const ExportResult& result, MessageBoxService& messages);
 
 } // namespace vexo

@@ -5,9 +5,7 @@
 #include "export/ExportSupport.h"
 #include "model/TaskClasses.h"
 #include "platform/Clock.h"
-#include "platform/Error.h"
 #include "platform/Latin1LineWriter.h"
-#include "platform/MessageBoxService.h"
 
 #include <array>
 
@@ -115,10 +113,10 @@ void writeRow(Latin1LineWriter& out, const ColorDigits& classColor, QByteArrayVi
 using LetterColors = std::array<ColorDigits, TaskClasses::count>;
 
 // The cell colours of the classes A to F, looked up once per export.
-LetterColors letterColors(const TaskClasses& classes, MessageBoxService& messages) {
+LetterColors letterColors(const TaskClasses& classes, QStringList& notices) {
     LetterColors colors;
     for (int index = 0; index < TaskClasses::count; ++index) {
-        colors.at(index) = colorDigits(getClassColor(TaskClasses::letter(index), classes, messages));
+        colors.at(index) = colorDigits(getClassColor(TaskClasses::letter(index), classes, notices));
     }
     return colors;
 }
@@ -126,12 +124,12 @@ LetterColors letterColors(const TaskClasses& classes, MessageBoxService& message
 // Only the first character of a class counts. Any other than A to F goes through
 // getClassColor, which reports it (and fails on an empty class).
 ColorDigits classCellColor(QByteArrayView taskClass, const LetterColors& letters, const TaskClasses& classes,
-                           MessageBoxService& messages) {
+                           QStringList& notices) {
     const char first = taskClass.isEmpty() ? '\0' : taskClass.front();
     if (first >= 'A' && first < 'A' + TaskClasses::count) {
         return letters.at(first - 'A');
     }
-    return colorDigits(getClassColor(QString::fromUtf8(taskClass), classes, messages));
+    return colorDigits(getClassColor(QString::fromUtf8(taskClass), classes, notices));
 }
 
 } // namespace
@@ -141,32 +139,32 @@ QString colorToHTML(std::int32_t value) {
     return QString::fromLatin1(digits.data(), digits.size());
 }
 
-std::int32_t getClassColor(const QString& classText, const TaskClasses& classes,
-                           MessageBoxService& messages) {
+std::int32_t getClassColor(const QString& classText, const TaskClasses& classes, QStringList& notices) {
     const int index = TaskClasses::classIndex(classText);
     if (index == TaskClasses::deleteIndex) {
         return black; // the class table's colour of F is not used here
     }
     if (index < 0 || index > TaskClasses::doneIndex) {
-        messages.showError(QStringLiteral("Error in frmExport.getClassColor: Index out of range. "));
+        notices.append(QStringLiteral("Error in frmExport.getClassColor: Index out of range. "));
         return black;
     }
     return classes.color(index);
 }
 
-bool exportHTML(const xml::Document& exportDOM, const CategoryTable& categories, const TaskClasses& classes,
-                const QString& targetPath, const Clock& clock, MessageBoxService& messages) {
-    return runReported(QStringLiteral("HTML-Export-Error: "), messages, [&] {
+ExportResult exportHTML(const xml::Document& exportDOM, const CategoryTable& categories,
+                        const TaskClasses& classes, const QString& targetPath, const Clock& clock) {
+    QStringList notices;
+    ExportResult result = exportResultOf([&] {
         const xml::Node root = exportDOM.requireChild(tags::root);
         const QString title = root.requireChild(tags::title).text();
         Latin1LineWriter out(targetPath, Latin1LineWriter::Unmappable::CharacterReference);
         writePageTop(out, title);
         exportSupport::CategoryLooks looks(categories);
-        const LetterColors letters = letterColors(classes, messages);
+        const LetterColors letters = letterColors(classes, notices);
         exportSupport::forEachVisibleTask(root, exportSupport::CreationDate::Skip, [&](const auto& task) {
             const QByteArrayView taskClass = task.taskClass;
             const exportSupport::ExportCategory& category = looks.look(task.categoryId);
-            const ColorDigits classColor = classCellColor(taskClass, letters, classes, messages);
+            const ColorDigits classColor = classCellColor(taskClass, letters, classes, notices);
             writeRow(out, classColor, taskClass, task.description, category);
         });
         writeLine(out, "</table>");
@@ -177,6 +175,8 @@ bool exportHTML(const xml::Document& exportDOM, const CategoryTable& categories,
         writeLine(out, "</html>");
         out.close();
     });
+    result.notices = std::move(notices);
+    return result;
 }
 
 } // namespace vexo

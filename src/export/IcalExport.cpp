@@ -7,8 +7,6 @@
 #include "model/CategoryTable.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "platform/Error.h"
-#include "platform/MessageBoxService.h"
 
 #include <QHash>
 #include <algorithm>
@@ -455,9 +453,10 @@ QByteArray calendar(QByteArrayView components) {
 
 } // namespace ical
 
-bool exportIcal(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
-                const Clock& clock, MessageBoxService& messages, const TaskIdentity::SetAside* identities) {
-    return runReported(QStringLiteral("ICAL-Export-Error: "), messages, [&] {
+ExportResult exportIcal(const xml::Document& exportDOM, const CategoryTable& categories,
+                        const QString& targetPath, const Clock& clock,
+                        const TaskIdentity::SetAside* identities) {
+    return exportResultOf([&] {
         const xml::Node root = exportDOM.requireChild(tags::root);
         ical::TodoWriter writer(categories, clock, identities);
         AtomicFileWriter file(targetPath);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportResult.h"
 #include "platform/XmlDocument.h"
 
 #include <QByteArray>
@@ -14,7 +15,6 @@ namespace vexo {
 
 class CategoryTable;
 class Clock;
-class MessageBoxService;
 namespace TaskIdentity {
 class SetAside;
 }
@@ -86,10 +86,9 @@ QByteArray calendar(QByteArrayView components);
 } // namespace ical
 
 // Writes the visible tasks as one iCalendar file, streamed into a temporary file that then
-// replaces the target in one step. A failure ends the export and is shown as
-// "ICAL-Export-Error: "; false then.
-bool exportIcal(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
-                const Clock& clock, MessageBoxService& messages,
-                const TaskIdentity::SetAside* identities = nullptr);
+// replaces the target in one step. A failure ends the export and is its result.
+ExportResult exportIcal(const xml::Document& exportDOM, const CategoryTable& categories,
+                        const QString& targetPath, const Clock& clock,
+                        const TaskIdentity::SetAside* identities = nullptr);
 
 } // namespace vexo

@@ -3,7 +3,6 @@
 #include "document/TaskListDocument.h"
 #include "document/mdStringMask.h"
 #include "export/ExportSupport.h"
-#include "platform/Error.h"
 #include "platform/Latin1LineWriter.h"
 
 #include <charconv>
@@ -73,9 +72,9 @@ void appendValue(Latin1LineWriter& out, QByteArrayView value, Marker marker) {
 
 } // namespace
 
-bool exportICS(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
-               MessageBoxService& messages) {
-    return runReported(QStringLiteral("ICS-Export-Error: "), messages, [&] {
+ExportResult exportICS(const xml::Document& exportDOM, const CategoryTable& categories,
+                       const QString& targetPath) {
+    return exportResultOf([&] {
         const xml::Node root = exportDOM.requireChild(tags::root);
         Latin1LineWriter out(targetPath);
         out.writeLine(u"BEGIN:VCALENDAR");

@@ -2,14 +2,13 @@
 
 #include "document/TaskListDocument.h"
 #include "export/ExportSupport.h"
-#include "platform/Error.h"
 #include "platform/Latin1LineWriter.h"
 
 namespace vexo {
 
-bool exportText(const xml::Document& exportDOM, const CategoryTable& categories, const QString& targetPath,
-                MessageBoxService& messages) {
-    return runReported(QStringLiteral("Text-Export-Error: "), messages, [&] {
+ExportResult exportText(const xml::Document& exportDOM, const CategoryTable& categories,
+                        const QString& targetPath) {
+    return exportResultOf([&] {
         const xml::Node root = exportDOM.requireChild(tags::root);
         Latin1LineWriter out(targetPath);
         exportSupport::CategoryLooks looks(categories);

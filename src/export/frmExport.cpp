@@ -88,8 +88,10 @@ void frmExport::cmdOK_Click() {
         if (optExportType_.at(type)->isChecked() &&
             chooseExportFile(format.extension.toString(), format.caption.toString()) &&
             isTargetAllowed(format)) {
-            format.write(exportDOM_, exportTargetPath_,
-                         {categories_, context_.classes, context_.clock, context_.messages});
+            showExportResult(
+                format,
+                format.write(exportDOM_, exportTargetPath_, {categories_, context_.classes, context_.clock}),
+                context_.messages);
         }
     }
     exporting_ = false;

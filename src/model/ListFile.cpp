@@ -13,7 +13,7 @@ namespace vexo {
 
 namespace {
 
-constexpr auto digestAlgorithm = QCryptographicHash::Blake2b_256;
+constexpr auto digestAlgorithm = versionDigestAlgorithm;
 // Links that lead on to links beyond this are a loop.
 constexpr int maxLinksFollowed = 40;
 
@@ -122,6 +122,14 @@ std::optional<MergeReport> ListFile::mergeFromDisk(const xml::Document& list) {
     base_ = std::move(merged.theirs);
     version_ = theirs.version;
     return std::move(merged.report);
+}
+
+MergeReport ListFile::mergeIntoCopy(const xml::Document& copy, const xml::Document& base) {
+    base_ = fingerprintsOfBase(base, copy);
+    // No version known: the file is read and merged whatever it holds.
+    version_.reset();
+    std::optional<MergeReport> report = mergeFromDisk(copy);
+    return report ? std::move(*report) : MergeReport{};
 }
 
 void ListFile::takeUnreadableAsMerged() {

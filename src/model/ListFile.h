@@ -77,6 +77,12 @@ public:
     // that the next save replaces it once the caller has told the user.
     std::optional<MergeReport> mergeFromDisk(const xml::Document& list);
 
+    // A recovery copy of the list is restored: its changes were made on base, the file as the
+    // copy's window last read or wrote it. The file as it is now is merged into copy (see
+    // mergeLists) and is the base from then on, so that neither the copy's changes nor what
+    // the file got since is lost. Throws as mergeFromDisk.
+    MergeReport mergeIntoCopy(const xml::Document& copy, const xml::Document& base);
+
     // The version on disk now counts as merged: it cannot be read, and the caller has told the
     // user so; the next save replaces it.
     void takeUnreadableAsMerged();

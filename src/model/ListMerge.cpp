@@ -129,6 +129,35 @@ int categoryNumber(const QString& id) {
     return ok ? number : 0;
 }
 
+// A version of the list with its fingerprints and its tasks in list order.
+struct IndexedList {
+    const xml::Document& list;
+    const ListFingerprints& prints;
+    const std::vector<xml::NodeView>& tasks;
+};
+
+// The board build stamps tasks without CDate in memory only; a version read from the file lacks
+// those stamps, which would read as a change of every such task: its tasks without CDate take
+// the one the window's version gave the same task. True when one took a stamp.
+bool lendCreationDates(const IndexedList& window, const IndexedList& read) {
+    bool lent = false;
+    for (const int position : read.prints.withoutCreationDate) {
+        const auto windowPosition =
+            window.prints.taskPositions.constFind(read.prints.tasks[static_cast<std::size_t>(position)].key);
+        if (windowPosition == window.prints.taskPositions.cend()) {
+            continue;
+        }
+        const xml::Node date = window.list.handle(window.tasks[static_cast<std::size_t>(*windowPosition)])
+                                   .selectSingleNode(tags::creationDate);
+        if (date) {
+            const xml::Node task = read.list.handle(read.tasks[static_cast<std::size_t>(position)]);
+            task.appendChild(read.list.createElement(tags::creationDate)).setText(date.text());
+            lent = true;
+        }
+    }
+    return lent;
+}
+
 // A part of the merged list as it came out: its node in mine's document and, when both sides
 // changed it, theirs' version to stand right after it.
 struct Kept {
@@ -158,33 +187,11 @@ private:
     void index() {
         minePrints_ = ListFingerprints::ofIdentified(mine_, &mineTasks_, &mineCategories_);
         theirsPrints_ = ListFingerprints::ofIdentified(theirs_, &theirsTasks_, &theirsCategories_);
-        if (lendCreationDates()) {
+        if (lendCreationDates({mine_, minePrints_, mineTasks_}, {theirs_, theirsPrints_, theirsTasks_})) {
             theirsTasks_.clear();
             theirsCategories_.clear();
             theirsPrints_ = ListFingerprints::of(theirs_, &theirsTasks_, &theirsCategories_);
         }
-    }
-
-    // The board build stamps tasks without CDate in memory only; theirs, read from the file,
-    // lacks those stamps, which would read as a change of every such task. True when theirs got
-    // a stamp.
-    bool lendCreationDates() {
-        bool lent = false;
-        for (const int position : theirsPrints_.withoutCreationDate) {
-            const auto minePosition = minePrints_.taskPositions.constFind(
-                theirsPrints_.tasks[static_cast<std::size_t>(position)].key);
-            if (minePosition == minePrints_.taskPositions.cend()) {
-                continue;
-            }
-            const xml::Node date = mine_.handle(mineTasks_[static_cast<std::size_t>(*minePosition)])
-                                       .selectSingleNode(tags::creationDate);
-            if (date) {
-                const xml::Node task = theirs_.handle(theirsTasks_[static_cast<std::size_t>(position)]);
-                task.appendChild(theirs_.createElement(tags::creationDate)).setText(date.text());
-                lent = true;
-            }
-        }
-        return lent;
     }
 
     // ---- tasks
@@ -672,6 +679,17 @@ QString MergeReport::message(const QString& path) const {
 MergeOutcome mergeLists(const xml::Document& mine, const ListFingerprints& base,
                         const xml::Document& theirs) {
     return Merge(mine, base, theirs).run();
+}
+
+ListFingerprints fingerprintsOfBase(const xml::Document& base, const xml::Document& mine) {
+    std::vector<xml::NodeView> mineTasks;
+    std::vector<xml::NodeView> baseTasks;
+    const ListFingerprints minePrints = ListFingerprints::ofIdentified(mine, &mineTasks);
+    ListFingerprints basePrints = ListFingerprints::ofIdentified(base, &baseTasks);
+    if (lendCreationDates({mine, minePrints, mineTasks}, {base, basePrints, baseTasks})) {
+        basePrints = ListFingerprints::of(base);
+    }
+    return basePrints;
 }
 
 } // namespace vexo

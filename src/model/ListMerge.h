@@ -67,4 +67,10 @@ struct MergeOutcome {
 // ListFingerprints::of), else XmlError; mine is then left as it was.
 MergeOutcome mergeLists(const xml::Document& mine, const ListFingerprints& base, const xml::Document& theirs);
 
+// The fingerprints of base, a version of the list read from its file, as the base of mine, the
+// window's list that started from it: tasks without CDate take the stamps that mine's board
+// build gave them, as the base of an open list does (ListFile::takeBoardStamps). base gets
+// those stamps and the identifiers its tasks lack. Both lists must be readable, else XmlError.
+ListFingerprints fingerprintsOfBase(const xml::Document& base, const xml::Document& mine);
+
 } // namespace vexo

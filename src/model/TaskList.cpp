@@ -2,7 +2,9 @@
 
 #include "document/TaskListDocument.h"
 #include "platform/Error.h"
+#include "platform/mdFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <vector>
 
@@ -41,9 +43,8 @@ FileResult TaskList::load(const QString& path) {
     return {};
 }
 
-void TaskList::restore(const QString& path, const xml::Document& document) {
-    // The copy knows no version of the file: its first save writes it as it is.
-    file_.emplace(path);
+void TaskList::restore(const QString& path, const xml::Document& document, std::optional<ListFile> file) {
+    file_ = file ? std::move(file) : std::optional(ListFile(path));
     replace(document, path, true);
 }
 
@@ -69,6 +70,13 @@ FileResult TaskList::save(const QString& path) {
     watchFile();
     Q_EMIT saved(previousPath);
     return result;
+}
+
+bool TaskList::writesItsOwnFile() const {
+    if (mdFiles::fileExists(path_)) {
+        return true;
+    }
+    return file_ && file_->version() && QFileInfo(file_->target()).absoluteDir().exists();
 }
 
 void TaskList::close() {

@@ -69,7 +69,10 @@ public:
     // on failure it is an empty document that belongs to no file.
     FileResult load(const QString& path);
     // A document that holds changes its file has not (a recovery copy) becomes the list of path.
-    void restore(const QString& path, const xml::Document& document);
+    // file: the list's file once the copy was merged with it (ListFile::mergeIntoCopy); without
+    // it the list knows no version of the file, and its first save writes it as it is.
+    void restore(const QString& path, const xml::Document& document,
+                 std::optional<ListFile> file = std::nullopt);
     // Writes the document to the file, which the list then belongs to, without changes. To the
     // list's own file it is the merge-and-check save of ListFile: what another writer changed
     // there since the list read or wrote it is merged in first. A failed write leaves the list
@@ -77,6 +80,9 @@ public:
     FileResult save(const QString& path);
     // The list's file as the list last read or wrote it; none while the list belongs to none.
     const std::optional<ListFile>& file() const { return file_; }
+    // Save writes the list's own file: it is there, or it was deleted or moved away and its
+    // folder is still there.
+    bool writesItsOwnFile() const;
     // No list is open any more.
     void close();
     // The same when the process ends next: the document is left to the system, which takes a

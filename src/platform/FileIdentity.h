@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -17,6 +18,10 @@ struct FileIdentity {
 
     bool operator==(const FileIdentity&) const = default;
 };
+
+// The digest kept of a version of a file, which tells apart what the identity cannot (a rewrite
+// in place within the file system's time resolution).
+inline constexpr QCryptographicHash::Algorithm versionDigestAlgorithm = QCryptographicHash::Blake2b_256;
 
 // The identity of the file the path names now, symbolic links followed; nothing when there is
 // none (or it cannot be reached).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vexo {
 
@@ -13,6 +14,20 @@ struct MessageBoxRequest {
     MessageIcon icon = MessageIcon::Critical;
     MessageButtons buttons = MessageButtons::Ok;
     QString title;
+};
+
+// A question with Yes and No about one of several items, which the user picks from a list; the
+// first is picked until then.
+struct ChoiceRequest {
+    QString text;
+    QStringList items;
+    QString title;
+};
+
+struct ChoiceAnswer {
+    bool yes = false;
+    // The item picked: 0 to the number of items less one.
+    int item = 0;
 };
 
 // Modal message boxes: shown, answered, then the caller goes on.
@@ -32,6 +47,11 @@ public:
     // The question box with Yes and No; true for Yes.
     bool askYesNo(const QString& text, const QString& title) {
         return show({text, MessageIcon::Question, MessageButtons::YesNo, title}) == MessageAnswer::Yes;
+    }
+    // The question about one of several items. Boxes that cannot show a list (a command
+    // line's) ask about the first item, naming all.
+    virtual ChoiceAnswer askChoice(const ChoiceRequest& request) {
+        return {askYesNo(request.text + QStringLiteral("\n") + request.items.join(u'\n'), request.title), 0};
     }
 };
 

@@ -3,8 +3,8 @@
 #include "document/BoardBuildWalk.h"
 #include "document/TaskIdentity.h"
 #include "export/DavClient.h"
+#include "export/ExportCommand.h"
 #include "export/Netrc.h"
-#include "export/StreamMessages.h"
 #include "model/BoardLayout.h"
 #include "model/CategoryTable.h"
 #include "model/HeadlessBoard.h"
@@ -12,7 +12,6 @@
 #include "model/ListFile.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
-#include "platform/MessageBoxService.h"
 #include "platform/ProgramInfo.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncState.h"
@@ -131,28 +130,29 @@ QString parse(const QStringList& arguments, Arguments& parsed) {
     return {};
 }
 
+const QString syncErrorPrefix = QStringLiteral("Sync-Error: ");
+
 // Reads the list as the program opens it (stamps added, the shown DELETE tasks removed), every
-// task with its identifier; failures go to messages with the program's texts.
-bool readList(ListFile& file, xml::Document& listDOM, const Clock& clock, CategoryTable& categories,
-              MessageBoxService& messages) {
-    if (!runReported(QStringLiteral("XML-Read-Error: "), messages, [&] { listDOM = file.read(); })) {
-        return false;
+// task with its identifier. The program's message when that failed, with its prefix.
+std::optional<QString> readList(ListFile& file, xml::Document& listDOM, const Clock& clock,
+                                CategoryTable& categories) {
+    if (const std::optional<QString> failure = failureOf([&] { listDOM = file.read(); })) {
+        return QStringLiteral("XML-Read-Error: ") + *failure;
     }
     HeadlessBoard board(categories, TaskIdentity::Handling::Skip);
-    if (!runReported(QStringLiteral("File-Format-Error: "), messages, [&] {
+    if (const std::optional<QString> failure = failureOf([&] {
             walkBoardBuild(listDOM, clock, board);
             if (board.deletedTaskShown()) {
                 Housekeeping::removeDeletedTasksInOnePass(listDOM, BoardLayout::maxEntries, board);
             }
         })) {
-        return false;
+        return QStringLiteral("File-Format-Error: ") + *failure;
     }
     file.takeBoardStamps(listDOM);
-    return true;
+    return std::nullopt;
 }
 
 bool syncOne(const Arguments& parsed, const Clock& clock, std::ostream& out, std::ostream& err) {
-    StreamMessages messages(err);
     CategoryTable categories;
     xml::Document listDOM;
     ListFile file(parsed.list);
@@ -160,9 +160,10 @@ bool syncOne(const Arguments& parsed, const Clock& clock, std::ostream& out, std
     // A list that cannot be read has had its message already.
     struct ListNotRead {};
     bool listRead = true;
-    const bool ok = runReported(QStringLiteral("Sync-Error: "), messages, [&] {
+    const std::optional<QString> failure = failureOf([&] {
         const auto readTheList = [&] {
-            if (!readList(file, listDOM, clock, categories, messages)) {
+            if (const std::optional<QString> notRead = readList(file, listDOM, clock, categories)) {
+                ExportCommand::printError(err, *notRead);
                 throw ListNotRead();
             }
             state = SyncState::load(parsed.list, parsed.collection);
@@ -206,7 +207,10 @@ bool syncOne(const Arguments& parsed, const Clock& clock, std::ostream& out, std
             << summary.serverNew << " new, " << summary.serverChanged << " changed, " << summary.serverDeleted
             << " deleted; " << summary.conflicts.size() << " conflicts\n";
     });
-    return ok && listRead;
+    if (failure) {
+        ExportCommand::printError(err, syncErrorPrefix + *failure);
+    }
+    return !failure && listRead;
 }
 
 // The pairs of the configuration file, one "LIST URL" a line (the URL the last word, so that a
@@ -219,8 +223,8 @@ bool syncAll(const Arguments& parsed, const Clock& clock, std::ostream& out, std
     const QString path = QDir(base).filePath(QStringLiteral("vexotodo/sync.conf"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        err << "Error: Sync-Error: Cannot read " << path.toStdString() << ": "
-            << file.errorString().toStdString() << '\n';
+        ExportCommand::printError(
+            err, syncErrorPrefix + QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
         return false;
     }
     bool allSynced = true;
@@ -242,8 +246,9 @@ bool syncAll(const Arguments& parsed, const Clock& clock, std::ostream& out, std
                                     ? QStringLiteral("a list file and a collection URL are needed")
                                     : collectionUrlProblem(url);
         if (!problem.isEmpty()) {
-            err << "Error: Sync-Error: " << path.toStdString() << " line " << lineNumber << ": "
-                << problem.toStdString() << '\n';
+            ExportCommand::printError(
+                err, syncErrorPrefix +
+                         QStringLiteral("%1 line %2: %3").arg(path, QString::number(lineNumber), problem));
             allSynced = false;
             continue;
         }

@@ -20,5 +20,8 @@ inline int shiftState(Qt::KeyboardModifiers modifiers) {
 // Ctrl+S, with no other modifier, saves the list.
 inline constexpr int saveKey = Qt::Key_S;
 inline constexpr int saveShift = ctrlBit;
+inline constexpr bool isSave(int keyCode, int shift) {
+    return keyCode == saveKey && shift == saveShift;
+}
 
 } // namespace vexo::keys

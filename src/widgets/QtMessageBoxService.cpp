@@ -1,8 +1,15 @@
 #include "widgets/QtMessageBoxService.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace vexo {
 
@@ -60,6 +67,31 @@ MessageAnswer QtMessageBoxService::show(const MessageBoxRequest& request) {
         return MessageAnswer::Ok;
     }
     return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+ChoiceAnswer QtMessageBoxService::askChoice(const ChoiceRequest& request) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("dlgChoice"));
+    dialog.setWindowTitle(request.title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(request.text);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text);
+    auto* items = new QListWidget;
+    items->setObjectName(QStringLiteral("lstChoices"));
+    items->addItems(request.items);
+    items->setCurrentRow(0);
+    layout->addWidget(items);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No);
+    layout->addWidget(buttons);
+    QObject::connect(buttons->button(QDialogButtonBox::Yes), &QPushButton::clicked, &dialog,
+                     &QDialog::accept);
+    QObject::connect(buttons->button(QDialogButtonBox::No), &QPushButton::clicked, &dialog, &QDialog::reject);
+    ButtonsOnly buttonsOnly;
+    dialog.installEventFilter(&buttonsOnly);
+    items->setFocus();
+    const bool yes = dialog.exec() == QDialog::Accepted;
+    return {yes, std::max(items->currentRow(), 0)};
 }
 
 } // namespace vexo

@@ -1,3 +1,4 @@
+#include "export/ExportFormats.h"
 #include "export/HtmlExport.h"
 #include "export/IcsExport.h"
 #include "export/TextExport.h"
@@ -51,11 +52,12 @@ protected:
         t.categories.setCategoriesDOMElement(list);
         const QString target = t.path("out");
         if (qstrcmp(format, "text") == 0) {
-            exportText(list, t.categories, target, t.messages);
+            showExportResult(*findExportFormat("text"), exportText(list, t.categories, target), t.messages);
         } else if (qstrcmp(format, "html") == 0) {
-            exportHTML(list, t.categories, t.classes, target, t.clock, t.messages);
+            showExportResult(*findExportFormat("html"),
+                             exportHTML(list, t.categories, t.classes, target, t.clock), t.messages);
         } else {
-            exportICS(list, t.categories, target, t.messages);
+            showExportResult(*findExportFormat("ics"), exportICS(list, t.categories, target), t.messages);
         }
         return readFile(target);
     }
@@ -107,7 +109,8 @@ TEST(HtmlExportEncoding, TheTitleAndTheDateGiveOneReferencePerCharacterBeyondThe
     const EmojiDateClock clock;
     const xml::Document list = test::taskList(u"Trip \U0001F600 plan"_qs, {}, {});
     t.categories.setCategoriesDOMElement(list);
-    exportHTML(list, t.categories, t.classes, t.path("out.html"), clock, t.messages);
+    showExportResult(*findExportFormat("html"),
+                     exportHTML(list, t.categories, t.classes, t.path("out.html"), clock), t.messages);
     EXPECT_EQ(readFile(t.path("out.html")),
               htmlTop + htmlTitleLine("Trip &#128512; plan") + htmlTableStart + htmlEnd("09 &#128512; 02"));
 }

@@ -1,3 +1,4 @@
+#include "export/ExportFormats.h"
 #include "export/HtmlExport.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TaskListFixture.h"
@@ -46,7 +47,8 @@ protected:
         if (!list.selectSingleNode("VexoTaskList").isNull()) {
             t.categories.setCategoriesDOMElement(list);
         }
-        exportHTML(list, t.categories, t.classes, target, t.clock, t.messages);
+        showExportResult(*findExportFormat("html"),
+                         exportHTML(list, t.categories, t.classes, target, t.clock), t.messages);
         return readFile(target);
     }
 
@@ -370,7 +372,8 @@ TEST_F(HtmlExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing)
     for (const QString& path : {t.path("folder"), t.path("missing/out.html"), t.path("locked/out.html")}) {
         t.messages.clear();
         t.messages.expect(MessageAnswer::Ok);
-        exportHTML(list, t.categories, t.classes, path, t.clock, t.messages);
+        showExportResult(*findExportFormat("html"), exportHTML(list, t.categories, t.classes, path, t.clock),
+                         t.messages);
         ASSERT_EQ(t.messages.shown().size(), 1u);
         EXPECT_TRUE(t.messages.texts().at(0).startsWith("HTML-Export-Error: The file "))
             << path.toStdString();

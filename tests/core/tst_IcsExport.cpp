@@ -1,3 +1,4 @@
+#include "export/ExportFormats.h"
 #include "export/IcsExport.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TaskListFixture.h"
@@ -25,7 +26,7 @@ protected:
         if (!list.selectSingleNode("VexoTaskList").isNull()) {
             t.categories.setCategoriesDOMElement(list);
         }
-        exportICS(list, t.categories, target, t.messages);
+        showExportResult(*findExportFormat("ics"), exportICS(list, t.categories, target), t.messages);
         return readFile(target);
     }
 
@@ -283,7 +284,7 @@ TEST_F(IcsExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing) 
     for (const QString& path : {t.path("folder"), t.path("missing/out.ics"), t.path("locked/out.ics")}) {
         t.messages.clear();
         t.messages.expect(MessageAnswer::Ok);
-        exportICS(list, t.categories, path, t.messages);
+        showExportResult(*findExportFormat("ics"), exportICS(list, t.categories, path), t.messages);
         ASSERT_EQ(t.messages.shown().size(), 1u);
         EXPECT_TRUE(t.messages.texts().at(0).startsWith("ICS-Export-Error: The file ")) << path.toStdString();
     }

@@ -1,3 +1,4 @@
+#include "export/ExportFormats.h"
 #include "export/TextExport.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TaskListFixture.h"
@@ -25,7 +26,7 @@ protected:
         if (!list.selectSingleNode("VexoTaskList").isNull()) {
             t.categories.setCategoriesDOMElement(list);
         }
-        exportText(list, t.categories, target, t.messages);
+        showExportResult(*findExportFormat("text"), exportText(list, t.categories, target), t.messages);
         return readFile(target);
     }
 
@@ -165,7 +166,7 @@ TEST_F(TextExportTest, TargetsThatCannotBeCreatedShowTheMessageAndChangeNothing)
          {t.path("folder"), t.path("missing/out.txt"), t.path("locked/out.txt"), QString()}) {
         t.messages.clear();
         t.messages.expect(MessageAnswer::Ok);
-        exportText(list, t.categories, path, t.messages);
+        showExportResult(*findExportFormat("text"), exportText(list, t.categories, path), t.messages);
         ASSERT_EQ(t.messages.shown().size(), 1u) << path.toStdString();
         EXPECT_TRUE(t.messages.texts().at(0).startsWith("Text-Export-Error: The file "))
             << path.toStdString();

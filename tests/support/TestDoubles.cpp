@@ -42,6 +42,21 @@ void ScriptedMessageBoxService::expect(MessageAnswer answer, std::function<void(
     answers_.push_back({answer, std::move(whileOpen)});
 }
 
+ChoiceAnswer ScriptedMessageBoxService::askChoice(const ChoiceRequest& request) {
+    choices_.push_back(request);
+    if (choiceAnswers_.empty()) {
+        ADD_FAILURE() << "Unexpected choice \"" << request.title.toStdString()
+                      << "\": " << request.text.toStdString();
+        return {};
+    }
+    const ChoiceAnswer next = choiceAnswers_.front();
+    choiceAnswers_.pop_front();
+    if (next.item < 0 || next.item >= request.items.size()) {
+        ADD_FAILURE() << "The choice \"" << request.text.toStdString() << "\" has no item " << next.item;
+    }
+    return next;
+}
+
 QStringList ScriptedMessageBoxService::texts() const {
     QStringList result;
     for (const MessageBoxRequest& request : shown_) {

@@ -36,10 +36,18 @@ public:
     // Answers every OK box without expecting it (for tests that only look at shown()).
     void answerAllOk(bool on = true) { answerAllOk_ = on; }
 
+    // The next choice is answered so.
+    void expectChoice(ChoiceAnswer answer) { choiceAnswers_.push_back(answer); }
+    ChoiceAnswer askChoice(const ChoiceRequest& request) override;
+
     const std::vector<MessageBoxRequest>& shown() const { return shown_; }
     QStringList texts() const;
-    void clear() { shown_.clear(); }
-    bool allAnswered() const { return answers_.empty(); }
+    const std::vector<ChoiceRequest>& choices() const { return choices_; }
+    void clear() {
+        shown_.clear();
+        choices_.clear();
+    }
+    bool allAnswered() const { return answers_.empty() && choiceAnswers_.empty(); }
 
 private:
     struct Answer {
@@ -48,6 +56,8 @@ private:
     };
     std::deque<Answer> answers_;
     std::vector<MessageBoxRequest> shown_;
+    std::deque<ChoiceAnswer> choiceAnswers_;
+    std::vector<ChoiceRequest> choices_;
     bool answerAllOk_ = false;
 };
 

@@ -351,12 +351,11 @@ LoadedList afterTickPasses(const QString& path, const Clock& clock) {
 LoadedList afterExportLoad(const QString& path, const Clock& clock) {
     xml::Document listDOM;
     CategoryTable categories;
-    test::ScriptedMessageBoxService messages;
-    messages.answerAllOk();
-    if (!ExportCommand::loadList(path, listDOM, clock, categories, messages)) {
-        return {{}, messages.texts().join(u'\n')};
+    const ExportCommand::ListRead read = ExportCommand::loadList(path, listDOM, clock, categories);
+    if (!read.ok) {
+        return {{}, read.messages.join(u'\n')};
     }
-    EXPECT_TRUE(messages.shown().empty()) << messages.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(read.messages.empty()) << read.messages.join(u'\n').toStdString();
     return {listDOM.serialize(), {}};
 }
 
@@ -368,8 +367,11 @@ TEST_F(ExportCommandTest, OnlyAFormatThatNamesTasksGivesThemIdentifiers) {
          {ExportCommand::Identities::Assign, ExportCommand::Identities::Skip}) {
         xml::Document listDOM;
         CategoryTable categories;
-        test::ScriptedMessageBoxService messages;
-        ASSERT_TRUE(ExportCommand::loadList(list, listDOM, t.clock, categories, messages, identities));
+        const ExportCommand::ListRead read =
+            ExportCommand::loadList(list, listDOM, t.clock, categories, identities);
+        ASSERT_TRUE(read.ok);
+        // No message: the program shows none for this list.
+        EXPECT_TRUE(read.messages.empty()) << read.messages.join(u'\n').toStdString();
         EXPECT_EQ(listDOM.serialize().count("UID=\""),
                   identities == ExportCommand::Identities::Assign ? 3 : 0);
     }

@@ -1,8 +1,11 @@
 #include "app/frmMain.h"
 #include "board/vTodoEntry.h"
+#include "document/TaskListDocument.h"
+#include "model/ListFile.h"
 #include "platform/Error.h"
 #include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TaskListFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +92,8 @@ protected:
         ASSERT_EQ(test.messages.shown().size(), 1u);
     }
     QString question(const QString& listPath) const {
-        return restoreQuestion(*test.recovery.pendingCopyFor(listPath), test.clock);
+        const RecoveryCopy copy = *test.recovery.pendingCopyFor(listPath);
+        return restoreQuestion(copy, test.clock, test.recovery.readBase(copy).has_value());
     }
 
     TestContext test;
@@ -251,7 +255,10 @@ TEST_F(RecoveryCopyTest, NoAtStartUpDeletesTheCopyAndOpensNothing) {
 
 // Each crashed list is named; the newest is offered, the others stay for the next start, where
 // the question names those left.
-TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceNamingEachAndKeepsTheOthers) {
+// One question names each list and its copy's time, the newest first, and the user picks the
+// one to restore; the others stay and are offered at the next start, where No deletes the one
+// picked.
+TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceWhichToRestoreAndKeepsTheOthers) {
     const QString oldest = test.path("oldest.xml"), middle = test.path("middle.xml"),
                   newest = test.path("newest.xml");
     leaveCrashCopy(oldest, "o");
@@ -259,23 +266,34 @@ TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceNamingEachAndKeepsT
     leaveCrashCopy(newest, "n");
     makeOlder(test.recovery.copyPathFor(oldest), 120);
     makeOlder(test.recovery.copyPathFor(middle), 60);
+    // Touched after the crash; its copy keeps no base.
+    makeOlder(oldest, 0);
     const auto when = [&](const QString& list) {
         return test.clock.shortDateTime(QFileInfo(test.recovery.copyPathFor(list)).lastModified());
     };
-    // Asked before the window restores (and so renames) the newest copy.
-    const QString newestWhen = when(newest);
+    // Named before the window restores (and so renames) a copy.
+    const QString oldestItem = oldest + " from " + when(oldest) +
+                               ". The list file was written after them: restored, they replace its later "
+                               "changes once you save.";
+    const QStringList items{newest + " from " + when(newest) + ".", middle + " from " + when(middle) + ".",
+                            oldestItem};
     {
         frmMain window(context);
-        test.messages.expect(MessageAnswer::Yes);
+        test.messages.expectChoice({true, 1});
         window.offerRecoveryCopy();
-        EXPECT_EQ(test.messages.texts(),
-                  QStringList{"Unsaved changes of 3 lists were found:\n" + newest + " from " + newestWhen +
-                              "\n" + middle + " from " + when(middle) + "\n" + oldest + " from " +
-                              when(oldest) + "\nRestore those of " + newest +
-                              "? The others stay and are offered again at the next start."});
-        EXPECT_EQ(window.currentFilePath(), newest);
-        EXPECT_EQ(window.entry(1).getDescription(), "n");
-        EXPECT_TRUE(hasCopy(middle));
+        ASSERT_EQ(test.messages.choices().size(), 1u);
+        const ChoiceRequest& asked = test.messages.choices().front();
+        EXPECT_EQ(asked.title, "Restore");
+        EXPECT_EQ(asked.text,
+                  "Unsaved changes of 3 lists were found. Pick the list whose changes to restore: "
+                  "Yes restores them, No deletes them. The others stay and are offered again at "
+                  "the next start.");
+        EXPECT_EQ(asked.items, items);
+        EXPECT_TRUE(test.messages.shown().empty());
+        EXPECT_EQ(window.currentFilePath(), middle);
+        EXPECT_EQ(window.entry(1).getDescription(), "m");
+        EXPECT_TRUE(window.listIsChanged());
+        EXPECT_TRUE(hasCopy(newest));
         EXPECT_TRUE(hasCopy(oldest));
         test.messages.clear();
         test.messages.expect(MessageAnswer::Yes);
@@ -283,14 +301,15 @@ TEST_F(RecoveryCopyTest, StartUpWithThreeCrashedListsAsksOnceNamingEachAndKeepsT
     }
     test.messages.clear();
     frmMain again(context);
-    test.messages.expect(MessageAnswer::No);
+    test.messages.expectChoice({false, 1});
     again.offerRecoveryCopy();
-    ASSERT_EQ(test.messages.texts().size(), 1);
-    EXPECT_TRUE(test.messages.texts().at(0).startsWith("Unsaved changes of 2 lists were found:\n" + middle))
-        << test.messages.texts().at(0).toStdString();
-    EXPECT_FALSE(hasCopy(middle));
-    EXPECT_EQ(question(oldest),
-              "Unsaved changes of " + oldest + " from " + when(oldest) + " were found. Restore them?");
+    ASSERT_EQ(test.messages.choices().size(), 1u);
+    EXPECT_EQ(test.messages.choices().front().items,
+              (QStringList{newest + " from " + when(newest) + ".", oldestItem}));
+    EXPECT_FALSE(again.listDOM());
+    EXPECT_FALSE(hasCopy(oldest));
+    EXPECT_EQ(question(newest),
+              "Unsaved changes of " + newest + " from " + when(newest) + " were found. Restore them?");
 }
 
 TEST_F(RecoveryCopyTest, ACopyOfADeletedListIsOfferedAndSaveAsksForAFile) {
@@ -392,19 +411,97 @@ TEST_F(RecoveryCopyTest, TwoWindowsOnOneListKeepTheirOwnCopiesThroughACrash) {
     ASSERT_EQ(test.recovery.copyPathsFor(path), std::vector<QString>{left->path});
     EXPECT_TRUE(readFile(path).contains("typed in the first"));
 
+    // Both windows changed the task: restored, the second's text is merged with the first's save
+    // and both are kept.
     frmMain restarted(context);
     test.messages.expect(MessageAnswer::Yes);
+    test.messages.expect(MessageAnswer::Ok);
     restarted.offerRecoveryCopy();
-    ASSERT_EQ(test.messages.shown().size(), 1u);
+    ASSERT_EQ(test.messages.shown().size(), 2u);
+    EXPECT_TRUE(test.messages.texts().back().contains("changed on both sides"));
+    ASSERT_EQ(restarted.entryCount(), 2);
     EXPECT_TRUE(restarted.entry(1).getDescription().endsWith(" typed in the second"));
+    EXPECT_TRUE(restarted.entry(2).getDescription().endsWith(" typed in the first"));
     // Restored, the copy is the restarted window's: its save removes it.
     click(restarted, "cmdSaveXML");
     EXPECT_FALSE(hasCopy(path));
 }
 
+// A crash, then the list file written before the restart: touched (a backup, a sync tool) or
+// changed by another writer (a second window, a sync run: it keeps the identifiers it read).
+// The copy keeps beside it the list as its window read it, so that restoring merges what the
+// file got since into the typing, task by task: neither is lost. The list has no identifiers
+// yet and its second task no creation stamp, which the window gives it in memory only.
+TEST_F(RecoveryCopyTest, ACrashThenTheListWrittenElsewhereRestoresTheTypingAndTheLaterChange) {
+    const QString path = test.path("list.xml");
+    TaskSpec one;
+    one.description = "one";
+    TaskSpec two;
+    two.description = "two";
+    two.creationDate.clear();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "touched");
+        writeFile(path, listXml(taskXml(one) + taskXml(two)));
+        auto crashed = std::make_unique<frmMain>(context);
+        crashed->loadListFile(path);
+        QTest::keyClicks(subjectBox(*crashed, 1), " typed before the crash");
+        crashed->writeRecoveryCopy();
+        crashed.reset();
+        const QString copy = test.recovery.copyPathsFor(path).at(0);
+        if (changed) {
+            ListFile elsewhere(path);
+            const xml::Document theirs = elsewhere.read();
+            xml::Node task = tasksElement(theirs).firstChild().nextSibling();
+            task.requireChild(tags::description).setText("two, changed elsewhere");
+            tasksElement(theirs).appendChild(theirs.importNode(
+                parseXml(listXml(shownTasks(1))).documentElement().requireChild(tags::tasks).firstChild()));
+            ASSERT_TRUE(elsewhere.save(theirs).saved);
+        }
+        makeOlder(copy, 60);
+        makeOlder(path, 0);
+        const QString asked = question(path);
+        EXPECT_TRUE(
+            asked.endsWith(" were found. The list file was written after them: restored, they are merged "
+                           "with its later changes. Restore them?"))
+            << asked.toStdString();
+
+        frmMain restarted(context);
+        test.messages.expect(MessageAnswer::Yes);
+        if (changed) {
+            test.messages.expect(MessageAnswer::Ok);
+        }
+        restarted.offerRecoveryCopy();
+        ASSERT_EQ(test.messages.shown().size(), changed ? 2u : 1u);
+        EXPECT_EQ(test.messages.texts().front(), asked);
+        QStringList texts;
+        for (int k = 1; k <= restarted.entryCount(); ++k) {
+            texts << restarted.entry(k).getDescription();
+        }
+        const QStringList both =
+            changed ? QStringList{"one typed before the crash", "two, changed elsewhere", "Task 1"}
+                    : QStringList{"one typed before the crash", "two"};
+        EXPECT_EQ(texts, both);
+        if (changed) {
+            EXPECT_EQ(
+                test.messages.texts().back(),
+                "The list file " + path +
+                    " was changed by another program. Its changes were merged into "
+                    "the open list; nothing of either side was lost:\n- tasks changed there: \"two, changed "
+                    "elsewhere\"\n- tasks added there: \"Task 1\"\n\nThe merged list is not saved yet.");
+        }
+        EXPECT_TRUE(restarted.listIsChanged());
+        // Saved, the list holds both, and the copy and its base are gone.
+        click(restarted, "cmdSaveXML");
+        EXPECT_TRUE(readFile(path).contains("one typed before the crash"));
+        EXPECT_EQ(readFile(path).contains("two, changed elsewhere"), changed);
+        EXPECT_FALSE(QFileInfo::exists(test.path("state/vexotodo")));
+        test.messages.clear();
+    }
+}
+
 // After the crash, the list is written by someone else before the restart: touched (a backup,
-// a sync tool) or changed by another writer. The typed text is offered all the same, and the
-// question says that the file is newer.
+// a sync tool) or changed by another writer. A copy that keeps no base (written by an older
+// program) is offered all the same, restored whole, and the question says what that means.
 TEST_F(RecoveryCopyTest, ACopyOlderThanItsListIsStillOfferedAndSaysSo) {
     const QString path = test.path("list.xml");
     for (const bool changed : {false, true}) {

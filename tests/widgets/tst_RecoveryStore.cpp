@@ -4,8 +4,10 @@
 #include "platform/PrivateFolder.h"
 #include "support/BoardFixtures.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/TaskListFixture.h"
 #include "support/TestDoubles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -166,6 +168,103 @@ TEST_F(RecoveryStoreTest, ACopyIsPendingUntilItsListHoldsExactlyWhatItHolds) {
     touch(list, +60);
     EXPECT_FALSE(store.pendingCopyFor(list));
     EXPECT_FALSE(QFile::exists(copy));
+}
+
+// The base is the list file's bytes as the window read them: copied beside the copy once per
+// version, never while the file is another version, and trusted only while it is that version.
+TEST_F(RecoveryStoreTest, TheBaseIsKeptOncePerVersionAndReadOnlyWhileItIsThatVersion) {
+    const QString list = test.path("list.xml");
+    const xml::Document document = listWith(list, "as read");
+    const QByteArray bytes = readFile(list);
+    const CopyBase base{list, *fileIdentityOf(list), QCryptographicHash::hash(bytes, versionDigestAlgorithm)};
+    const QString owner = RecoveryStore::newOwner();
+    store.write(list, document, owner, base);
+    const QString copy = store.copyPathFor(list, owner);
+    const QString baseFile = copy.chopped(QString(".recovery.xml").size()) + ".base.xml";
+    EXPECT_EQ(readFile(baseFile), "VexoTODO recovery base\n" + base.digest.toHex() + "\n" + bytes);
+    EXPECT_EQ(QFileInfo(baseFile).permissions() & permissionBits, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(readFile(copy).startsWith("VexoTODO recovery copy\n" + QUrl::toPercentEncoding(list, "/") +
+                                          " " + base.digest.toHex() + "\n"));
+    // The next copies of the same version leave the base as it is.
+    const auto inode = [&] { return fileIdentityOf(baseFile)->inode; };
+    const quint64 first = inode();
+    document.documentElement().requireChild("Title").setText("typed");
+    store.write(list, document, owner, base);
+    EXPECT_EQ(inode(), first);
+    touch(list, -60);
+    RecoveryCopy pending = *store.pendingCopyFor(list);
+    EXPECT_EQ(pending.baseDigest, base.digest);
+    ASSERT_TRUE(store.readBase(pending));
+    EXPECT_EQ(store.readBase(pending)->serialize(), parseXml(bytes).serialize());
+
+    // A base that is not that version any more, on disk or in the state folder, is none.
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"the base damaged", [&] { writeFile(baseFile, readFile(baseFile).replace("as read", "as Read")); }},
+        {"the base gone", [&] { QFile::remove(baseFile); }},
+        {"an older copy without a base", [&] { pending.baseDigest.clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.write(list, document, owner, base);
+        touch(list, -60);
+        pending = *store.pendingCopyFor(list);
+        c.damage();
+        EXPECT_FALSE(store.readBase(pending));
+    }
+    // The list file changed before the copy was written: the copy names no base, and none stays.
+    store.write(list, document, owner, base);
+    writeFile(list, listXml(shownTasks(2)));
+    store.write(list, document, owner, base);
+    EXPECT_FALSE(QFile::exists(baseFile));
+    touch(list, -60);
+    EXPECT_TRUE(store.pendingCopyFor(list)->baseDigest.isEmpty());
+}
+
+// A base goes with its copy, however the copy goes; one left without its copy (a crash between
+// the two writes) goes at the next look once its window is gone.
+TEST_F(RecoveryStoreTest, TheBaseGoesWithItsCopy) {
+    const QString list = test.path("list.xml");
+    const QString owner = RecoveryStore::newOwner();
+    const QString restoring = RecoveryStore::newOwner();
+    const auto writeWithBase = [&] {
+        const xml::Document document = listWith(list, "x");
+        const CopyBase base{list, *fileIdentityOf(list),
+                            QCryptographicHash::hash(readFile(list), versionDigestAlgorithm)};
+        store.write(list, document, owner, base);
+        touch(list, -60);
+        return *store.pendingCopyFor(list);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const RecoveryCopy&)> removal;
+    } cases[] = {
+        {"saved", [&](const RecoveryCopy&) { store.remove(list, owner); }},
+        {"declined", [&](const RecoveryCopy& copy) { store.removeCopy(copy); }},
+        {"restored, then saved",
+         [&](const RecoveryCopy& copy) {
+             store.adopt(copy, restoring);
+             store.remove(list, restoring);
+         }},
+        {"unreadable",
+         [&](const RecoveryCopy& copy) {
+             writeFile(copy.path, "damaged");
+             EXPECT_THROW(store.read(copy), UnreadableCopy);
+             QFile::remove(copy.path + ".unreadable");
+         }},
+        {"its copy gone",
+         [&](const RecoveryCopy& copy) {
+             QFile::remove(copy.path);
+             store.pendingCopies();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.removal(writeWithBase());
+        EXPECT_EQ(recoveryFiles(), QStringList{}) << recoveryFiles().join(", ").toStdString();
+    }
 }
 
 TEST_F(RecoveryStoreTest, PendingCopiesComeNewestFirstAndOtherFilesAreNoCopies) {
