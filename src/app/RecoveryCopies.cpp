@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 
 namespace vexo {
 
@@ -140,20 +139,17 @@ bool RecoveryCopies::offerAny() {
         runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.removeCopy(chosen); });
         return false;
     }
-    std::vector<UnreadableCopy> unreadableNow;
-    const std::optional<xml::Document> recovered =
-        answer.item == 0 ? newest : readCopy(chosen, unreadableNow);
-    reportUnreadable(unreadableNow);
-    if (!recovered) {
+    if (answer.item != 0) {
+        // Read again, once the newest one's document is gone.
+        newest.reset();
+        std::vector<UnreadableCopy> unreadableNow;
+        newest = readCopy(chosen, unreadableNow);
+        reportUnreadable(unreadableNow);
+    }
+    if (!newest) {
         return false;
     }
-    const std::optional<xml::Document> base = store_.readBase(chosen);
-    // The question said that the copy is merged.
-    if (!base && chosen.listWrittenSince && !chosen.baseDigest.isEmpty()) {
-        showRestoredWhole(chosen.listPath,
-                          QStringLiteral("the copy of the list file they were made on cannot be read."));
-    }
-    restore(chosen, *recovered, base);
+    restore(chosen, *newest);
     return true;
 }
 
@@ -223,23 +219,20 @@ void RecoveryCopies::reportUnreadable(const std::vector<UnreadableCopy>& unreada
 }
 
 bool RecoveryCopies::offer(const RecoveryCopy& copy, const xml::Document& recovered) {
-    // Read before asking: the question says whether the copy is merged or replaces the file.
-    const std::optional<xml::Document> base = store_.readBase(copy);
-    if (!messages_.askYesNo(restoreQuestion(copy, clock_, base.has_value()), QStringLiteral("Restore"))) {
+    if (!messages_.askYesNo(restoreQuestion(copy, clock_), QStringLiteral("Restore"))) {
         bool shownEachTime = false;
         runOnFolder(QStringLiteral("XML-Write-Error: "), shownEachTime, [&] { store_.removeCopy(copy); });
         return false;
     }
-    restore(copy, recovered, base);
+    restore(copy, recovered);
     return true;
 }
 
-void RecoveryCopies::restore(const RecoveryCopy& copy, const xml::Document& recovered,
-                             const std::optional<xml::Document>& base) {
+void RecoveryCopies::restore(const RecoveryCopy& copy, const xml::Document& recovered) {
     ListFile file(copy.listPath);
     // A list file that is gone has nothing to merge: the copy is the list.
-    if (base && QFileInfo::exists(copy.listPath)) {
-        mergeLaterChanges(file, recovered, *base);
+    if (!copy.baseDigest.isEmpty() && QFileInfo::exists(copy.listPath)) {
+        mergeLaterChanges(file, copy, recovered);
     }
     list_.restore(copy.listPath, recovered, std::move(file));
     // The copy is this window's now: its save removes it, its next copy replaces it.
@@ -252,22 +245,26 @@ void RecoveryCopies::restore(const RecoveryCopy& copy, const xml::Document& reco
     });
 }
 
-void RecoveryCopies::mergeLaterChanges(ListFile& file, const xml::Document& recovered,
-                                       const xml::Document& base) {
+void RecoveryCopies::mergeLaterChanges(ListFile& file, const RecoveryCopy& copy,
+                                       const xml::Document& recovered) {
+    const auto readBase = [&] {
+        std::optional<xml::Document> base = store_.readBase(copy);
+        if (!base) {
+            throw FileError(QStringLiteral("the copy of the list file they were made on cannot be read."));
+        }
+        return std::move(*base);
+    };
     MergeReport report;
     if (const std::optional<QString> failure =
-            failureOf([&] { report = file.mergeIntoCopy(recovered, base); })) {
-        showRestoredWhole(file.path(), *failure);
+            failureOf([&] { report = file.mergeIntoCopy(recovered, copy.baseDigest, readBase); })) {
+        messages_.showWarning(
+            QStringLiteral("The unsaved changes of %1 cannot be merged with what its file got "
+                           "since: %2\nThey were restored whole; Save List replaces the file "
+                           "with them.")
+                .arg(copy.listPath, *failure));
     } else if (report.broughtChanges()) {
-        messages_.showWarning(report.message(file.path()));
+        messages_.showWarning(report.message(copy.listPath));
     }
-}
-
-void RecoveryCopies::showRestoredWhole(const QString& listPath, const QString& reason) {
-    messages_.showWarning(QStringLiteral("The unsaved changes of %1 cannot be merged with what its file got "
-                                         "since: %2\nThey were restored whole; Save List replaces the file "
-                                         "with them.")
-                              .arg(listPath, reason));
 }
 
 void RecoveryCopies::discard(bool keepChanges) {

@@ -55,14 +55,11 @@ private:
     void reportUnreadable(const std::vector<UnreadableCopy>& unreadable);
     // Asks whether to restore the copy; true when it was restored.
     bool offer(const RecoveryCopy& copy, const xml::Document& recovered);
-    // The copy becomes the list (merged with what the file got since, when its base is known)
-    // and this window's.
-    void restore(const RecoveryCopy& copy, const xml::Document& recovered,
-                 const std::optional<xml::Document>& base);
-    // The copy's changes were made on base: what the list file got since is merged into them,
-    // and the user told what came from there (or why nothing could be merged).
-    void mergeLaterChanges(ListFile& file, const xml::Document& recovered, const xml::Document& base);
-    void showRestoredWhole(const QString& listPath, const QString& reason);
+    // The copy becomes the list and this window's.
+    void restore(const RecoveryCopy& copy, const xml::Document& recovered);
+    // The copy's changes were made on its base: what the list file got since is merged into
+    // them, and the user told what came from there (or why nothing could be merged).
+    void mergeLaterChanges(ListFile& file, const RecoveryCopy& copy, const xml::Document& recovered);
     // The version of the list file that the list's unsaved changes were made on, when the list
     // knows it.
     std::optional<CopyBase> baseOfChanges() const;

@@ -488,15 +488,15 @@ QString unreadableText(const RecoveryCopy& copy, const QString& reason, const QS
 
 // Restored whole, the copy is the list as it was then: what the file got since goes on saving.
 // With its base, what the file got since is merged into it.
-QString writtenSinceNote(const RecoveryCopy& copy, bool mergesLaterChanges) {
+QString writtenSinceNote(const RecoveryCopy& copy) {
     if (!copy.listWrittenSince) {
         return QString();
     }
-    return mergesLaterChanges
-               ? QStringLiteral(" The list file was written after them: restored, they are merged with its "
-                                "later changes.")
-               : QStringLiteral(" The list file was written after them: restored, they replace its later "
-                                "changes once you save.");
+    return copy.baseDigest.isEmpty()
+               ? QStringLiteral(" The list file was written after them: restored, they replace its later "
+                                "changes once you save.")
+               : QStringLiteral(" The list file was written after them: restored, they are merged with its "
+                                "later changes.");
 }
 
 } // namespace
@@ -505,10 +505,10 @@ UnreadableCopy::UnreadableCopy(const RecoveryCopy& copy, const QString& reason, 
     : xml::XmlError(unreadableText(copy, reason, keptAt)),
       whose_(copy.listPath.isEmpty() ? copy.path : copy.listPath), reason_(reason) {}
 
-QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock, bool mergesLaterChanges) {
+QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock) {
     return QStringLiteral("Unsaved changes of ") + copy.listPath + QStringLiteral(" from ") +
            clock.shortDateTime(copy.written.toLocalTime()) + QStringLiteral(" were found.") +
-           writtenSinceNote(copy, mergesLaterChanges) + QStringLiteral(" Restore them?");
+           writtenSinceNote(copy) + QStringLiteral(" Restore them?");
 }
 
 ChoiceRequest restoreChoice(const std::vector<RecoveryCopy>& copies, const Clock& clock) {
@@ -521,7 +521,7 @@ ChoiceRequest restoreChoice(const std::vector<RecoveryCopy>& copies, const Clock
     for (const RecoveryCopy& copy : copies) {
         choice.items << copy.listPath + QStringLiteral(" from ") +
                             clock.shortDateTime(copy.written.toLocalTime()) + QStringLiteral(".") +
-                            writtenSinceNote(copy, !copy.baseDigest.isEmpty());
+                            writtenSinceNote(copy);
     }
     return choice;
 }

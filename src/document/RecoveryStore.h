@@ -130,8 +130,8 @@ private:
 
 // "Unsaved changes of LIST from DATE TIME were found. Restore them?", saying so when the list
 // file was written after the copy, and whether the copy is then merged with what the file got
-// since or replaces it.
-QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock, bool mergesLaterChanges = false);
+// since (it keeps its base) or replaces it.
+QString restoreQuestion(const RecoveryCopy& copy, const Clock& clock);
 // At start-up with copies of several lists: one question that names each list and the time of
 // its copy (and what the single question says of a list file written since), the newest first,
 // asking which to restore; the others stay.

@@ -16,8 +16,9 @@ namespace vexo {
 class CategoryTable;
 
 // The export dialog: the user picks plain text, HTML or iCalendar, then the target file in a
-// save dialog that opens in the folder last used for that type; the writer of the type runs
-// and the dialog closes, whatever came of it. The list is only read.
+// save dialog that opens in the folder last used for that type; the writer of the type runs,
+// its failure and notices are shown behind the format's prefix, and the dialog closes. The
+// list is only read.
 class frmExport : public QDialog {
     Q_OBJECT
 public:
@@ -48,7 +49,7 @@ private:
     std::array<QRadioButton*, exportFormatCount> optExportType_{};
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
-    // The save dialog and the writers' message boxes run nested event loops.
+    // The save dialog and the boxes of an export's result run nested event loops.
     bool exporting_ = false;
 };
 

@@ -125,12 +125,27 @@ std::optional<MergeReport> ListFile::mergeFromDisk(const xml::Document& list) {
     return std::move(merged.report);
 }
 
-MergeReport ListFile::mergeIntoCopy(const xml::Document& copy, const xml::Document& base) {
-    base_ = fingerprintsOfBase(base, copy);
-    // No version known: the file is read and merged whatever it holds.
-    version_.reset();
-    std::optional<MergeReport> report = mergeFromDisk(copy);
-    return report ? std::move(*report) : MergeReport{};
+MergeReport ListFile::mergeIntoCopy(const xml::Document& copy, const QByteArray& baseDigest,
+                                    const std::function<xml::Document()>& readBase) {
+    Read theirs;
+    try {
+        theirs = readTarget();
+    } catch (const Error&) {
+        takeUnreadableAsMerged();
+        throw;
+    }
+    MergeReport report;
+    if (theirs.version.digest == baseDigest) {
+        // Still the version the changes were made on (the common case): nothing to merge.
+        base_ = fingerprintsOfBase(theirs.document, copy);
+    } else {
+        base_ = fingerprintsOfBase(readBase(), copy);
+        MergeOutcome merged = mergeLists(copy, base_, theirs.document);
+        base_ = std::move(merged.theirs);
+        report = std::move(merged.report);
+    }
+    version_ = theirs.version;
+    return report;
 }
 
 void ListFile::takeUnreadableAsMerged() {

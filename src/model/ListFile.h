@@ -77,11 +77,14 @@ public:
     // that the next save replaces it once the caller has told the user.
     std::optional<MergeReport> mergeFromDisk(const xml::Document& list);
 
-    // A recovery copy of the list is restored: its changes were made on base, the file as the
-    // copy's window last read or wrote it. The file as it is now is merged into copy (see
-    // mergeLists) and is the base from then on, so that neither the copy's changes nor what
-    // the file got since is lost. Throws as mergeFromDisk.
-    MergeReport mergeIntoCopy(const xml::Document& copy, const xml::Document& base);
+    // A recovery copy of the list is restored: its changes were made on a base, the file as
+    // the copy's window last read or wrote it (baseDigest, see DiskVersion). The file as it is
+    // now is merged into copy (see mergeLists) and is the version and base from then on, so that
+    // neither the copy's changes nor what the file got since is lost. readBase gives the base;
+    // it is called only when the file is no longer that version. Throws as mergeFromDisk, and
+    // what readBase throws.
+    MergeReport mergeIntoCopy(const xml::Document& copy, const QByteArray& baseDigest,
+                              const std::function<xml::Document()>& readBase);
 
     // The version on disk now counts as merged: it cannot be read, and the caller has told the
     // user so; the next save replaces it.

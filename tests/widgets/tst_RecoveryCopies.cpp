@@ -92,8 +92,7 @@ protected:
         ASSERT_EQ(test.messages.shown().size(), 1u);
     }
     QString question(const QString& listPath) const {
-        const RecoveryCopy copy = *test.recovery.pendingCopyFor(listPath);
-        return restoreQuestion(copy, test.clock, test.recovery.readBase(copy).has_value());
+        return restoreQuestion(*test.recovery.pendingCopyFor(listPath), test.clock);
     }
 
     TestContext test;
@@ -439,8 +438,30 @@ TEST_F(RecoveryCopyTest, ACrashThenTheListWrittenElsewhereRestoresTheTypingAndTh
     TaskSpec two;
     two.description = "two";
     two.creationDate.clear();
-    for (const bool changed : {false, true}) {
-        SCOPED_TRACE(changed ? "changed" : "touched");
+    const QString merged =
+        "The list file " + path +
+        " was changed by another program. Its changes were merged into the open list; nothing "
+        "of either side was lost:\n- tasks changed there: \"two, changed elsewhere\"\n- tasks "
+        "added there: \"Task 1\"\n\nThe merged list is not saved yet.";
+    const QString restoredWhole =
+        "The unsaved changes of " + path +
+        " cannot be merged with what its file got since: the copy of the list file they "
+        "were made on cannot be read.\nThey were restored whole; Save List replaces the "
+        "file with them.";
+    const struct {
+        const char* what;
+        bool changed;
+        // The base kept beside the copy damaged after the crash.
+        bool baseDamaged;
+        QStringList shown;
+        QString told;
+    } cases[] = {
+        {"touched", false, false, {"one typed before the crash", "two"}, {}},
+        {"changed", true, false, {"one typed before the crash", "two, changed elsewhere", "Task 1"}, merged},
+        {"changed, the base damaged", true, true, {"one typed before the crash", "two"}, restoredWhole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         writeFile(path, listXml(taskXml(one) + taskXml(two)));
         auto crashed = std::make_unique<frmMain>(context);
         crashed->loadListFile(path);
@@ -448,7 +469,7 @@ TEST_F(RecoveryCopyTest, ACrashThenTheListWrittenElsewhereRestoresTheTypingAndTh
         crashed->writeRecoveryCopy();
         crashed.reset();
         const QString copy = test.recovery.copyPathsFor(path).at(0);
-        if (changed) {
+        if (c.changed) {
             ListFile elsewhere(path);
             const xml::Document theirs = elsewhere.read();
             xml::Node task = tasksElement(theirs).firstChild().nextSibling();
@@ -456,6 +477,10 @@ TEST_F(RecoveryCopyTest, ACrashThenTheListWrittenElsewhereRestoresTheTypingAndTh
             tasksElement(theirs).appendChild(theirs.importNode(
                 parseXml(listXml(shownTasks(1))).documentElement().requireChild(tags::tasks).firstChild()));
             ASSERT_TRUE(elsewhere.save(theirs).saved);
+        }
+        if (c.baseDamaged) {
+            const QString base = copy.chopped(QString(".recovery.xml").size()) + ".base.xml";
+            writeFile(base, readFile(base).replace("two", "tw0"));
         }
         makeOlder(copy, 60);
         makeOlder(path, 0);
@@ -467,33 +492,23 @@ TEST_F(RecoveryCopyTest, ACrashThenTheListWrittenElsewhereRestoresTheTypingAndTh
 
         frmMain restarted(context);
         test.messages.expect(MessageAnswer::Yes);
-        if (changed) {
+        if (!c.told.isEmpty()) {
             test.messages.expect(MessageAnswer::Ok);
         }
         restarted.offerRecoveryCopy();
-        ASSERT_EQ(test.messages.shown().size(), changed ? 2u : 1u);
-        EXPECT_EQ(test.messages.texts().front(), asked);
+        const QStringList expectedTexts = c.told.isEmpty() ? QStringList{asked} : QStringList{asked, c.told};
+        EXPECT_EQ(test.messages.texts(), expectedTexts);
         QStringList texts;
         for (int k = 1; k <= restarted.entryCount(); ++k) {
             texts << restarted.entry(k).getDescription();
         }
-        const QStringList both =
-            changed ? QStringList{"one typed before the crash", "two, changed elsewhere", "Task 1"}
-                    : QStringList{"one typed before the crash", "two"};
-        EXPECT_EQ(texts, both);
-        if (changed) {
-            EXPECT_EQ(
-                test.messages.texts().back(),
-                "The list file " + path +
-                    " was changed by another program. Its changes were merged into "
-                    "the open list; nothing of either side was lost:\n- tasks changed there: \"two, changed "
-                    "elsewhere\"\n- tasks added there: \"Task 1\"\n\nThe merged list is not saved yet.");
-        }
+        EXPECT_EQ(texts, c.shown);
         EXPECT_TRUE(restarted.listIsChanged());
-        // Saved, the list holds both, and the copy and its base are gone.
+        // Saved, the list holds what the board shows, and the copy and its base are gone.
         click(restarted, "cmdSaveXML");
         EXPECT_TRUE(readFile(path).contains("one typed before the crash"));
-        EXPECT_EQ(readFile(path).contains("two, changed elsewhere"), changed);
+        EXPECT_EQ(readFile(path).contains("two, changed elsewhere"),
+                  c.shown.contains("two, changed elsewhere"));
         EXPECT_FALSE(QFileInfo::exists(test.path("state/vexotodo")));
         test.messages.clear();
     }
