@@ -2,7 +2,7 @@
 # Drives the real program under Xvfb through a crash: opens a list, types a task, waits for the
 # recovery copy, kills the process with SIGKILL and starts it again. Answered Yes, the typed text
 # is back on the board and, after Save, in the list file; answered No, the copy is gone and the
-# list file is as it was.
+# list file is as it was. With three crashed lists, the start-up asks once which to restore.
 #   recovery.sh EXECUTABLE
 set -euo pipefail
 
@@ -100,3 +100,41 @@ for _ in $(seq 300); do [ -e "$recovery" ] || break; sleep 0.1; done
 cmp -s "$list" "$work/list-before.xml" || x11_fail "No changed the list file"
 x11_close_and_wait "$window"
 echo "recovery: No deleted the copy and left the list file unchanged"
+
+# Several: three lists crash in turn; the next start asks once, in a list, which to restore.
+for n in 1 2 3; do
+  printf '%s\n' "$empty_list" > "$work/lists/list$n.xml"
+  x11_launch "$exe" "$work/lists/list$n.xml"
+  window=$(x11_wait_window '^VexoTODO$')
+  xdotool windowfocus --sync "$window"
+  click "$window" "${add_task[@]}"
+  for _ in $(seq 450); do
+    [ "$(find "$recovery" -name '*.recovery.xml' 2>/dev/null | wc -l)" = "$n" ] && break
+    sleep 0.1
+  done
+  xdotool type --delay 20 "typed in list $n"
+  wait_for_copy_holding "typed in list $n" || x11_fail "no recovery copy holds the text typed in list $n"
+  x11_crash_app
+done
+x11_launch "$exe"
+choice=$(x11_wait_window '^Restore$')
+# The newest is picked first: one row down is the second list.
+for _ in $(seq 50); do
+  xdotool windowfocus --sync "$choice" 2>/dev/null || true
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$choice" ] && break
+  sleep 0.1
+done
+xdotool key Down Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Restore$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name '^Restore$' >/dev/null 2>&1 && x11_fail "the choice was not answered"
+window=$(x11_wait_window '^VexoTODO$')
+xdotool windowfocus --sync "$window"
+click "$window" "${first_text[@]}"
+xdotool key ctrl+a ctrl+c
+shown=$(timeout 5 /usr/bin/python3 "$x11_here/read_clipboard.py") || x11_fail "could not read the task's text"
+[ "$shown" = "typed in list 2" ] || x11_fail "the board shows '$shown' instead of the text typed in list 2"
+for n in 1 3; do
+  wait_for_copy_holding "typed in list $n" || x11_fail "the copy of list $n is gone"
+done
+x11_crash_app
+echo "recovery: with three crashed lists, one choice restored the one picked and kept the others"
