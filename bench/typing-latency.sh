@@ -3,6 +3,8 @@
 # program under Xvfb on a generated list, types into the first task for SECONDS at one key every
 # 50 ms (keystroke_echo.py measures each key until the window changes) and checks that a
 # recovery copy holding the typed text was written meanwhile. A list of 10 tasks is the anchor.
+# Typing starts as soon as the board is shown, as a user would, not once the program is idle:
+# the first copies then meet whatever the program still does after opening the list.
 #
 #   bench/typing-latency.sh BIN_FOLDER [SECONDS] [SIZES...]
 #   bench/typing-latency.sh build/release/bin 60 10 10000 1000000
@@ -57,7 +59,6 @@ for size in "${sizes[@]}"; do
   window=$(x11_wait_window '^VexoTODO$')
   wait_until_idle
   answer_limit_box
-  wait_until_idle
   xdotool windowfocus --sync "$window"
   xdotool mousemove --window "$window" "${first_text[@]}" click 1
   sleep 0.5

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace vexo {
 
@@ -30,11 +29,11 @@ RecoveryCopies::RecoveryCopies(TaskList& list, const RecoveryStore& store, Messa
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { write(); });
     QObject::connect(&list_, &TaskList::changed, &timer_, [this] { listChanged(); });
-    // Never waited for: it only makes the copies' start cheaper, and ends with the process.
-    QObject::connect(&list_, &TaskList::replaced, &timer_,
-                     [] { std::thread(&SnapshotJob::gatherIntoHugePages).detach(); });
+    // A new list's memory is gathered before its first copy, so that the copy starts quickly.
+    QObject::connect(&list_, &TaskList::replaced, &timer_, [this] { job_.gather(); });
     QObject::connect(&job_, &SnapshotJob::finished, &timer_,
                      [this](const std::optional<QString>& failure) { copyWritten(failure); });
+    QObject::connect(&job_, &SnapshotJob::ready, &timer_, [this] { writeDeferredCopy(); });
     // Saved changes need no copy, also not under the name the list had before.
     QObject::connect(&list_, &TaskList::saved, &timer_,
                      [this](const QString& previousPath) { remove(previousPath); });
@@ -93,6 +92,9 @@ void RecoveryCopies::copyWritten(const std::optional<QString>& failure) {
         messages_.showError(QStringLiteral("XML-Write-Error: ") + *failure);
     }
     writeFailureShown_ = failure.has_value();
+}
+
+void RecoveryCopies::writeDeferredCopy() {
     if (writeAgain_) {
         writeAgain_ = false;
         write();

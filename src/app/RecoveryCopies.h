@@ -66,6 +66,8 @@ private:
     // The copy is written later, never on the keystroke's own path, and at most every 2 s.
     void listChanged();
     void copyWritten(const std::optional<QString>& failure);
+    // The copy that waited for the one being written, or for the memory's gathering.
+    void writeDeferredCopy();
 
     TaskList& list_;
     const RecoveryStore& store_;
@@ -76,7 +78,7 @@ private:
     // This window's copies are its own: named by this id, claimed by its lock while it has any.
     const QString owner_ = RecoveryStore::newOwner();
     std::unique_ptr<QFile> ownerLock_;
-    // A change came while a copy was being written: another copy follows.
+    // A change came while a copy was being written or the memory gathered: another copy follows.
     bool writeAgain_ = false;
     // A failed write is reported once, not every 2 s; a failed look into the folder once, not
     // at every list opened.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <future>
 #include <new>
 
 namespace vexo {
@@ -169,14 +170,20 @@ void ListFile::checkBeforeRename() const {
 }
 
 void ListFile::write(const xml::Document& list) {
+    // What a save knows of the version it writes (its fingerprints, its digest) is taken beside
+    // the writing, on threads of their own: both only read (the document, the bytes), and at a
+    // million tasks they were a fifth of the save. A failed write waits for them and drops them.
+    std::future<ListFingerprints> written =
+        std::async(std::launch::async, [&list] { return fingerprintsOrNone(list); });
     list.writeCommitted([&](QByteArrayView bytes) {
+        std::future<QByteArray> digest = std::async(std::launch::async, [bytes] { return digestOf(bytes); });
         AtomicFileWriter file(target_);
         file.write(bytes);
-        const std::optional<FileIdentity> written = file.commit([&] { checkBeforeRename(); });
+        const std::optional<FileIdentity> identity = file.commit([&] { checkBeforeRename(); });
         // A device or a pipe has no versions.
-        version_ = written ? std::optional(DiskVersion{*written, digestOf(bytes)}) : std::nullopt;
+        version_ = identity ? std::optional(DiskVersion{*identity, digest.get()}) : std::nullopt;
     });
-    base_ = fingerprintsOrNone(list);
+    base_ = written.get();
 }
 
 SaveOutcome ListFile::save(const xml::Document& list) {
