@@ -487,8 +487,10 @@ TEST_F(RecoveryStoreTest, AListPathTooLongForAFileNameGetsACopyNamedByItsHash) {
 }
 
 TEST_F(RecoveryStoreTest, TheQuestionNamesTheListAndWhenTheCopyWasWritten) {
-    const RecoveryCopy copy{"/state/copy", "/home/anna/list.xml",
-                            QDateTime(QDate(2026, 12, 22), QTime(7, 5, 30))};
+    RecoveryCopy copy;
+    copy.path = "/state/copy";
+    copy.listPath = "/home/anna/list.xml";
+    copy.written = QDateTime(QDate(2026, 12, 22), QTime(7, 5, 30));
     EXPECT_EQ(restoreQuestion(copy, test.clock),
               "Unsaved changes of /home/anna/list.xml from 22.12.2026 07:05 were found. Restore them?");
 }
