@@ -215,7 +215,29 @@ QString setAside(const PrivateFolder& folder, const QString& name) {
     }
 }
 
+// Whether the owner has a copy in the folder.
+bool hasCopies(const QStringList& names, const QString& owner) {
+    const QString ownerEnding = ownerPart(owner) + copySuffix;
+    return std::any_of(names.begin(), names.end(), [&](const QString& n) { return n.endsWith(ownerEnding); });
+}
+
 } // namespace
+
+CopyClaim::CopyClaim(PrivateFolder folder, QString owner, std::unique_ptr<QFile> lock)
+    : folder_(std::move(folder)), owner_(std::move(owner)), lock_(std::move(lock)) {}
+
+CopyClaim::~CopyClaim() {
+    try {
+        // Removed while still held, so that no one takes the lock of a file that is going.
+        if (!hasCopies(folder_.fileNames(), owner_)) {
+            folder_.removeFile(lockName(owner_));
+        }
+    } catch (const FileError&) {
+        // An empty lock file of no one's is harmless; it goes with a later look at that owner.
+    }
+    lock_.reset();
+    folder_.removeIfEmpty();
+}
 
 RecoveryStore::RecoveryStore(const QString& stateHome)
     : stateHome_(stateHome), folder_(QDir(stateHome).filePath(QStringLiteral("vexotodo/recovery"))) {}
@@ -297,13 +319,32 @@ RecoveryCopy RecoveryStore::adopt(const RecoveryCopy& copy, const QString& owner
     return result;
 }
 
+std::shared_ptr<const CopyClaim> RecoveryStore::claim(const QString& owner) const {
+    if (std::shared_ptr<const CopyClaim> held = claims_[owner].lock()) {
+        return held;
+    }
+    std::optional<PrivateFolder> folder = openFolder(false);
+    std::unique_ptr<QFile> lock = folder ? folder->lockFile(lockName(owner)) : nullptr;
+    if (!lock) {
+        return nullptr;
+    }
+    auto claimed = std::make_shared<const CopyClaim>(std::move(*folder), owner, std::move(lock));
+    claims_[owner] = claimed;
+    return claimed;
+}
+
+bool RecoveryStore::isHeldElsewhere(const PrivateFolder& folder, const QString& owner) const {
+    const auto held = claims_.find(owner);
+    const bool claimedHere = held != claims_.end() && !held->second.expired();
+    return !claimedHere && folder.isLocked(lockName(owner));
+}
+
 void RecoveryStore::removeLockOfGone(const PrivateFolder& folder, const QString& owner) const {
+    // A lock claimed here goes with its claim.
     if (owner.isEmpty() || folder.isLocked(lockName(owner))) {
         return;
     }
-    const QString ownerEnding = ownerPart(owner) + copySuffix;
-    const QStringList names = folder.fileNames();
-    if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return n.endsWith(ownerEnding); })) {
+    if (!hasCopies(folder.fileNames(), owner)) {
         folder.removeFile(lockName(owner));
     }
 }
@@ -313,7 +354,7 @@ void RecoveryStore::removeOrphanBase(const PrivateFolder& folder, const QString&
     const QString copyName = name.chopped(baseSuffix.size()) + copySuffix;
     const QString owner = ownerOfName(copyName);
     // A window writes the base before its first copy.
-    if (names.contains(copyName) || (!owner.isEmpty() && folder.isLocked(lockName(owner)))) {
+    if (names.contains(copyName) || (!owner.isEmpty() && isHeldElsewhere(folder, owner))) {
         return;
     }
     folder.removeFile(name);
@@ -359,7 +400,7 @@ void RecoveryStore::remove(const QString& listPath, const QString& owner) const 
 
 std::optional<RecoveryCopy> RecoveryStore::pendingCopyFor(const QString& listPath) const {
     const QString list = absoluteListPath(listPath);
-    for (RecoveryCopy& copy : pendingCopies()) {
+    for (RecoveryCopy& copy : pendingCopiesOf(list)) {
         if (copy.listPath == list) {
             return std::move(copy);
         }
@@ -368,6 +409,10 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyFor(const QString& listPat
 }
 
 std::vector<RecoveryCopy> RecoveryStore::pendingCopies() const {
+    return pendingCopiesOf(std::nullopt);
+}
+
+std::vector<RecoveryCopy> RecoveryStore::pendingCopiesOf(const std::optional<QString>& absoluteList) const {
     std::vector<RecoveryCopy> copies;
     const std::optional<PrivateFolder> folder = openFolder(false);
     if (!folder) {
@@ -375,9 +420,11 @@ std::vector<RecoveryCopy> RecoveryStore::pendingCopies() const {
     }
     const QStringList names = folder->fileNames();
     for (const QString& name : names) {
+        // Only the copies offered are claimed, so that a list opened here hides no other's copy.
+        const bool offered = !absoluteList || copyFileName(*absoluteList, ownerOfName(name)) == name;
         if (name.endsWith(baseSuffix)) {
             removeOrphanBase(*folder, name, names);
-        } else if (std::optional<RecoveryCopy> copy = pendingCopyAt(*folder, name)) {
+        } else if (std::optional<RecoveryCopy> copy = offered ? pendingCopyAt(*folder, name) : std::nullopt) {
             copies.push_back(std::move(*copy));
         }
     }
@@ -388,13 +435,18 @@ std::vector<RecoveryCopy> RecoveryStore::pendingCopies() const {
 
 std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& folder,
                                                          const QString& name) const {
-    const std::optional<PrivateFolder::FileStatus> status = folder.status(name);
-    if (!name.endsWith(copySuffix) || !status) {
+    if (!name.endsWith(copySuffix)) {
         return std::nullopt;
     }
-    // A window that is still open keeps its copies to itself.
+    // A window that is still open keeps its copies to itself, and so does one that offers them.
     const QString owner = ownerOfName(name);
-    if (!owner.isEmpty() && folder.isLocked(lockName(owner))) {
+    std::shared_ptr<const CopyClaim> claimed = owner.isEmpty() ? nullptr : claim(owner);
+    if (!owner.isEmpty() && !claimed) {
+        return std::nullopt;
+    }
+    // Looked at once claimed: the window that had it may have removed or restored it meanwhile.
+    const std::optional<PrivateFolder::FileStatus> status = folder.status(name);
+    if (!status) {
         return std::nullopt;
     }
     CopyHeader header;
@@ -423,8 +475,8 @@ std::optional<RecoveryCopy> RecoveryStore::pendingCopyAt(const PrivateFolder& fo
         removeCopyFiles(folder, name);
         return std::nullopt;
     }
-    return RecoveryCopy{folder.filePath(name), listPath, status->modified, listWrittenSince,
-                        header.baseDigest};
+    return RecoveryCopy{folder.filePath(name), listPath,          status->modified,
+                        listWrittenSince,      header.baseDigest, std::move(claimed)};
 }
 
 xml::Document RecoveryStore::read(const RecoveryCopy& copy) const {

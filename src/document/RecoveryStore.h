@@ -2,11 +2,13 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/MessageBoxService.h"
+#include "platform/PrivateFolder.h"
 #include "platform/XmlDocument.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,7 +16,8 @@
 namespace vexo {
 
 class Clock;
-class PrivateFolder;
+
+class CopyClaim;
 
 // A recovery copy of a list with unsaved changes.
 struct RecoveryCopy {
@@ -29,6 +32,24 @@ struct RecoveryCopy {
     // none (a copy written before bases were kept, or without a base known) or when no base of
     // that version is kept beside it.
     QByteArray baseDigest;
+    // Found pending, the copy of a window that is gone is claimed: its owner's lock is held
+    // until the last value of this copy goes, so that no other window finds it pending while
+    // this one offers or restores it. None for a copy of no window's.
+    std::shared_ptr<const CopyClaim> claim;
+};
+
+// The lock of a gone window's copies, taken by the window that offers them. When it goes, the
+// lock file goes too if that window has no copies left, then the folders left empty.
+class CopyClaim {
+public:
+    CopyClaim(PrivateFolder folder, QString owner, std::unique_ptr<QFile> lock);
+    Q_DISABLE_COPY_MOVE(CopyClaim)
+    ~CopyClaim();
+
+private:
+    PrivateFolder folder_;
+    QString owner_;
+    std::unique_ptr<QFile> lock_;
 };
 
 // The version of the list file that a window's unsaved changes were made on, as the window
@@ -75,7 +96,7 @@ public:
     // A window's copies carry its owner id in their names (none: a copy of no window's), so
     // that two windows never write, replace or remove each other's copy. A window holds a lock
     // on OWNER.lock while it has copies; a copy is pending only when its owner's lock is free
-    // (the window is gone, however it ended).
+    // (the window is gone, however it ended), and is then claimed by taking that lock.
     static QString newOwner();
     QString copyPathFor(const QString& listPath, const QString& owner = QString()) const;
     // The files of every copy of the list, of any window, pending or not.
@@ -105,7 +126,8 @@ public:
     RecoveryCopy adopt(const RecoveryCopy& copy, const QString& owner) const;
 
     // The list's copy, whenever the list file does not hold exactly what it holds (whatever the
-    // times); a copy that holds the list file's very bytes is removed on the way.
+    // times); a copy that holds the list file's very bytes is removed on the way. The copy comes
+    // claimed (see RecoveryCopy::claim); the store's own claims do not hide a copy from it.
     std::optional<RecoveryCopy> pendingCopyFor(const QString& listPath) const;
     // Every such copy, the newest first, with the copies too damaged to name their list.
     std::vector<RecoveryCopy> pendingCopies() const;
@@ -118,7 +140,14 @@ public:
 
 private:
     std::optional<PrivateFolder> openFolder(bool create) const;
+    // The pending copies, of one list only when it is given.
+    std::vector<RecoveryCopy> pendingCopiesOf(const std::optional<QString>& absoluteList) const;
     std::optional<RecoveryCopy> pendingCopyAt(const PrivateFolder& folder, const QString& name) const;
+    // The claim of the owner's copies, shared with this store's claim still held; nothing when
+    // the owner's window (or another that claimed them) holds its lock.
+    std::shared_ptr<const CopyClaim> claim(const QString& owner) const;
+    // Whether the owner's lock is held by its window, or by another window that claimed it.
+    bool isHeldElsewhere(const PrivateFolder& folder, const QString& owner) const;
     // Removes the lock file of an owner that is gone and has no copies left.
     void removeLockOfGone(const PrivateFolder& folder, const QString& owner) const;
     // Removes a base whose copy is gone and whose window is too.
@@ -126,6 +155,8 @@ private:
 
     QString stateHome_;
     QString folder_;
+    // The claims this store holds, by owner.
+    mutable std::map<QString, std::weak_ptr<const CopyClaim>> claims_;
 };
 
 // "Unsaved changes of LIST from DATE TIME were found. Restore them?", saying so when the list

@@ -266,14 +266,27 @@ void PrivateFolder::replaceFile(const QString& name, const std::function<void(QF
 
 std::unique_ptr<QFile> PrivateFolder::lockFile(const QString& name) const {
     const QString path = filePath(name);
-    const int fd = ::openat(this->fd(), encoded(name).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                            userOnlyFile);
-    if (fd < 0) {
-        failToWrite(path, errno);
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return nullptr;
+    int fd = -1;
+    // A lock file removed by its last holder while this one waited for it locks nothing: the
+    // lock counts only on the file that still bears the name.
+    while (fd < 0) {
+        fd = ::openat(this->fd(), encoded(name).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                      userOnlyFile);
+        if (fd < 0) {
+            failToWrite(path, errno);
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(fd, &locked) != 0 ||
+            ::fstatat(this->fd(), encoded(name).constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     auto locked = std::make_unique<QFile>(path);
     if (!locked->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {

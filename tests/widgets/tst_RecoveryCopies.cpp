@@ -426,6 +426,34 @@ TEST_F(RecoveryCopyTest, TwoWindowsOnOneListKeepTheirOwnCopiesThroughACrash) {
     EXPECT_FALSE(hasCopy(path));
 }
 
+// Two windows starting at the same instant after a crash (two processes: each its own store on
+// the folder): the first to find the crashed window's copy claims it while it asks, so that the
+// second asks nothing; restored, the copy is the first window's.
+TEST_F(RecoveryCopyTest, TwoWindowsStartingTogetherOfferACrashedCopyOnce) {
+    const QString path = test.path("list.xml");
+    auto crashed = std::make_unique<frmMain>(context);
+    openTypeAndCopy(*crashed, path, " typed before the crash");
+    crashed.reset();
+    RecoveryStore otherProcess{test.path("state")};
+    AppContext otherContext{context.messages, context.fileDialog, context.colorChooser, context.settings,
+                            context.clock,    context.program,    context.classes,      otherProcess};
+    frmMain first(context);
+    frmMain second(otherContext);
+    // A box the second window showed would find no answer and fail the test.
+    test.messages.expect(MessageAnswer::Yes, [&] { second.offerRecoveryCopy(); });
+    first.offerRecoveryCopy();
+    ASSERT_EQ(test.messages.shown().size(), 1u);
+    EXPECT_FALSE(second.listDOM());
+    ASSERT_EQ(first.entryCount(), 1);
+    EXPECT_TRUE(first.entry(1).getDescription().endsWith(" typed before the crash"));
+    frmMain third(otherContext);
+    third.offerRecoveryCopy();
+    EXPECT_EQ(test.messages.shown().size(), 1u);
+    click(first, "cmdSaveXML");
+    EXPECT_TRUE(readFile(path).contains(" typed before the crash"));
+    EXPECT_FALSE(hasCopy(path));
+}
+
 // A crash, then the list file written before the restart: touched (a backup, a sync tool) or
 // changed by another writer (a second window, a sync run: it keeps the identifiers it read).
 // The copy keeps beside it the list as its window read it, so that restoring merges what the

@@ -267,6 +267,61 @@ TEST_F(RecoveryStoreTest, TheBaseGoesWithItsCopy) {
     }
 }
 
+// Two windows starting at the same instant, each with its own store on the folder: the one that
+// finds a gone window's copy claims it until its question is answered, so that the other never
+// offers it too; then the other finds what the answer left. Opening one list claims only its
+// own copy.
+TEST_F(RecoveryStoreTest, APendingCopyIsClaimedUntilItsQuestionIsAnswered) {
+    const QString list = test.path("list.xml"), other = test.path("other.xml");
+    const QString gone = RecoveryStore::newOwner(), otherGone = RecoveryStore::newOwner();
+    const QString restoring = RecoveryStore::newOwner();
+    RecoveryStore secondWindow{test.path("state")};
+    const std::unique_ptr<QFile> restoringWindow = store.claimOwner(restoring);
+    store.write(other, listWith(other, "other typed"), otherGone);
+    touch(other, -60);
+    const struct {
+        const char* what;
+        std::function<void(const RecoveryCopy&)> answer;
+        bool offeredAgain;
+    } cases[] = {
+        {"declined", [&](const RecoveryCopy& copy) { store.removeCopy(copy); }, false},
+        {"restored", [&](const RecoveryCopy& copy) { store.adopt(copy, restoring); }, false},
+        {"left for the next start", [](const RecoveryCopy&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.write(list, listWith(list, "typed"), gone);
+        touch(list, -60);
+        std::optional<RecoveryCopy> claimed = store.pendingCopyFor(list);
+        ASSERT_TRUE(claimed);
+        EXPECT_FALSE(secondWindow.pendingCopyFor(list));
+        ASSERT_EQ(secondWindow.pendingCopies().size(), 1u);
+        EXPECT_EQ(secondWindow.pendingCopies().at(0).listPath, other);
+        // The store's own claim hides the copy from no one of its own.
+        ASSERT_EQ(store.pendingCopies().size(), 2u);
+
+        c.answer(*claimed);
+        EXPECT_FALSE(secondWindow.pendingCopyFor(list));
+        claimed.reset();
+        const std::optional<RecoveryCopy> left = secondWindow.pendingCopyFor(list);
+        EXPECT_EQ(left.has_value(), c.offeredAgain);
+        EXPECT_EQ(recoveryFiles().contains(gone + ".lock"), c.offeredAgain);
+        if (left) {
+            EXPECT_TRUE(secondWindow.read(*left).serialize().contains("typed"));
+            // Claimed by the second window now, and by no one once it answered.
+            EXPECT_FALSE(store.pendingCopyFor(list));
+            secondWindow.removeCopy(*left);
+        }
+    }
+    store.remove(list, restoring);
+    QStringList expected{QFileInfo(store.copyPathFor(other, otherGone)).fileName(), otherGone + ".lock",
+                         restoring + ".lock"};
+    QStringList files = recoveryFiles();
+    expected.sort();
+    files.sort();
+    EXPECT_EQ(files, expected);
+}
+
 TEST_F(RecoveryStoreTest, PendingCopiesComeNewestFirstAndOtherFilesAreNoCopies) {
     const QString older = test.path("older.xml"), newer = test.path("sub/newer 100%.xml");
     QDir(test.dir()).mkdir("sub");
