@@ -24,31 +24,6 @@ trap 'x11_cleanup; rm -rf "$work"' EXIT
 
 first_text=(300 90)
 
-# Waits until the program has used no CPU time for a second: the list is loaded and shown.
-wait_until_idle() {
-  local last='' now
-  for _ in $(seq 600); do
-    now=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
-    [ "$now" = "$last" ] && return 0
-    last=$now
-    sleep 1
-  done
-  x11_fail "the program is still busy after 10 minutes"
-}
-
-# A list of more than 200 shown tasks opens with the board's limit box: it is answered.
-answer_limit_box() {
-  local box
-  for _ in 1 2 3 4 5; do
-    box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n1 || true)
-    [ -n "$box" ] || return 0
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key Return
-    sleep 0.5
-  done
-  x11_fail "the limit box stays open"
-}
-
 x11_start
 export XDG_STATE_HOME="$work/state"
 recovery="$XDG_STATE_HOME/vexotodo/recovery"
@@ -57,8 +32,9 @@ for size in "${sizes[@]}"; do
   "$bin/generate_list" "$size" "$list"
   x11_launch "$bin/vexotodo" "$list"
   window=$(x11_wait_window '^VexoTODO$')
-  wait_until_idle
-  answer_limit_box
+  x11_wait_until_idle 10
+  # A list of more than 200 shown tasks opens with the board's limit box.
+  x11_answer_box '^Error$' Return
   xdotool windowfocus --sync "$window"
   xdotool mousemove --window "$window" "${first_text[@]}" click 1
   sleep 0.5

@@ -17,37 +17,12 @@ list="$work/lists/todo.xml"
 recovery="$work/home/.local/state/vexotodo/recovery"
 first_text=(300 90)
 
-# Waits until the program has used no CPU time for a second: a list is loaded and shown.
-wait_until_idle() {
-  local last='' now
-  for _ in $(seq 900); do
-    now=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
-    [ "$now" = "$last" ] && return 0
-    last=$now
-    sleep 1
-  done
-  x11_fail "the program is still busy after 15 minutes"
-}
-
-# Answers the box with the title given by the key given, if it is shown.
-answer_box() {
-  local box
-  for _ in 1 2 3 4 5; do
-    box=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$box" ] || return 0
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key "$2"
-    sleep 0.5
-  done
-  x11_fail "the box $1 stays open"
-}
-
 # Shows the program's first task after a load: the board's limit box (more than 200 tasks) is
 # answered and the window waited for.
 show_loaded() {
-  wait_until_idle
-  answer_box '^Error$' Return
-  wait_until_idle
+  x11_wait_until_idle 15
+  x11_answer_box '^Error$' Return
+  x11_wait_until_idle 15
   window=$(x11_wait_window '^VexoTODO$')
   xdotool windowfocus --sync "$window"
 }
@@ -76,9 +51,9 @@ grep -qsF "$typed" "$recovery"/*.recovery.xml || x11_fail "no recovery copy hold
 x11_crash_app
 
 x11_launch "$exe"
-wait_until_idle
+x11_wait_until_idle 15
 [ -n "$(xdotool search --onlyvisible --name '^Restore$' 2>/dev/null)" ] || x11_fail "no question after the crash"
-answer_box '^Restore$' Return
+x11_answer_box '^Restore$' Return
 show_loaded
 shown=$(first_task_text)
 [[ "$shown" == "$before"*"$typed" ]] || x11_fail "the first task shows '${shown: -60}' instead of the typed text"

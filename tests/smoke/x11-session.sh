@@ -56,6 +56,32 @@ x11_crash_app() {
   done
 }
 
+# Waits until the program has used no CPU time for a second (a list is loaded and shown), for
+# at most the minutes given.
+x11_wait_until_idle() {
+  local last='' now
+  for _ in $(seq $(($1 * 60))); do
+    now=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat")
+    [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 1
+  done
+  x11_fail "the program is still busy after $1 minutes"
+}
+
+# Answers the box whose title matches the pattern with the key given, if it is shown.
+x11_answer_box() {
+  local box
+  for _ in 1 2 3 4 5; do
+    box=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$box" ] || return 0
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key "$2"
+    sleep 0.5
+  done
+  x11_fail "the box $1 stays open"
+}
+
 # Prints the id of the first visible window whose title matches the pattern, waiting up to 20 s.
 x11_wait_window() {
   local window=''
